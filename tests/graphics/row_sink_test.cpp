@@ -36,7 +36,7 @@ std::string load(TPixelGraphic& image, const std::vector<uint8_t>& bytes,
 // sampling, sampled across only, and a box the picture already fits.
 const std::pair<int, int> boxes[] = {{3, 3}, {5, 5}, {3, 100}, {100, 100}};
 
-// The readers' fixtures, without the reference pixels beside them.
+// The readers' fixtures, without the reference pixels beside them or the folders of other tests.
 std::vector<std::filesystem::path> fixtures() {
     std::vector<std::filesystem::path> files;
     for (const char* folder : {"bmp", "tga", "pnm", "pcx", "tiff", "gif", "png"})
@@ -44,7 +44,7 @@ std::vector<std::filesystem::path> fixtures() {
             const bool reference = folder == std::string("pnm")
                                        ? entry.path().stem().has_extension()
                                        : entry.path().extension() == ".ppm";
-            if (!reference) files.push_back(entry.path());
+            if (entry.is_regular_file() && !reference) files.push_back(entry.path());
         }
     std::sort(files.begin(), files.end());
     return files;
