@@ -97,6 +97,7 @@ void TGifCompositor::step() {
 
 void TGifCompositor::dispose() {
     const TRect rect = clipped(FIndex);
+    if (rect.Empty()) return;
     switch (FFrames->Animation().Frames[size_t(FIndex)].Disposal) {
     case disposeToBackground:
         fill(rect);

@@ -115,14 +115,21 @@ std::vector<uint32_t> colorsOf(const TPixelGraphic& image) {
 }
 
 TEST(GifCompose, FramesOffTheScreenAreClipped) {
+    // Off to the right but level with the screen: the rectangle to restore has rows, no columns.
     const std::vector<uint8_t> gif = GifBuilder(1, 3, 2)
                                          .Frame(2, 2, literals(2, {1, 0, 0, 1}), 0, 2, 1)
-                                         .Frame(2, 2, literals(2, {1, 1, 1, 1}), 0, 9, 9)
+                                         .Control(3)
+                                         .Frame(2, 2, literals(2, {1, 1, 1, 1}), 0, 9, 0)
+                                         .Control(2)
+                                         .Frame(2, 2, literals(2, {1, 1, 1, 1}), 0, 0, 9)
+                                         .Frame(1, 1, literals(2, {0}), 0, 0, 0)
                                          .Done();
     TGifCompositor compositor(framesOf(gif), bg);
     const std::vector<uint32_t> first{bg, bg, bg, bg, bg, white};
     EXPECT_EQ(colorsOf(*compositor.Next()), first);
     EXPECT_EQ(colorsOf(*compositor.Next()), first) << "a frame wholly outside draws nothing";
+    EXPECT_EQ(colorsOf(*compositor.Next()), first) << "nor does its disposal";
+    EXPECT_EQ(colorsOf(*compositor.Next()), (std::vector<uint32_t>{black, bg, bg, bg, bg, white}));
 }
 
 TEST(GifCompose, ZeroScreenSideReachesAsFarAsTheFrames) {
