@@ -1,11 +1,16 @@
 // Feeds one reader (FUZZ_EXTENSION) or the whole registry with arbitrary bytes: every declared
-// frame or page is loaded and the result must be a consistent image.
+// frame or page is loaded and the result must be a consistent image. The GIF target also plays
+// the animation through the compositor (FUZZ_GIF_COMPOSE).
 
 #include "format_registry.h"
+#ifdef FUZZ_GIF_COMPOSE
+#include "gif_compose.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -78,6 +83,45 @@ void loadIndex(const TFileFormatReader& reader, TStream& stream, int index, int 
     checkImage(image);
 }
 
+#ifdef FUZZ_GIF_COMPOSE
+// Every composed frame is the whole canvas: the logical screen, or as far as the frames reach
+// on a zero side. Around the first frame's rectangle the first picture is still background.
+void checkFirstFrame(const TPixelGraphic& image, const TGifFrameGeometry& f, uint32_t background) {
+    for (int y = 0; y < image.Height(); y += 1 + image.Height() / 32)
+        for (int x = 0; x < image.Width(); x += 1 + image.Width() / 32) {
+            const bool inside =
+                x >= f.Left && x - f.Left < f.Width && y >= f.Top && y - f.Top < f.Height;
+            require(inside || image.GetPixelColor(x, y) == background, "background around frame 0");
+        }
+}
+
+void composeFrames(TStream& stream) {
+    constexpr uint32_t background = PGColor(1, 2, 3);
+    stream.SetPosition(0);
+    try {
+        const auto frames = std::make_shared<const TGifFrames>(stream);
+        const TGifAnimation& a = frames->Animation();
+        int width = a.ScreenWidth, height = a.ScreenHeight;
+        for (const TGifFrameGeometry& f : a.Frames) {
+            if (a.ScreenWidth == 0) width = std::max(width, f.Left + f.Width);
+            if (a.ScreenHeight == 0) height = std::max(height, f.Top + f.Height);
+        }
+        TGifCompositor compositor(frames, background, int64_t(1) << 22);
+        // One step past the last of the first frames, so a short animation wraps.
+        const int steps = std::min(compositor.FrameCount(), 8) + 1;
+        for (int step = 0; step < steps; ++step) {
+            const std::unique_ptr<TPixelGraphic> image = compositor.Next();
+            checkImage(*image);
+            require(image->Width() == width && image->Height() == height, "frame is the canvas");
+            require(image->Empty() || image->PixelFormat() == pf24Bit, "canvas at 24 bits");
+            if (compositor.Index() == 0) checkFirstFrame(*image, a.Frames[0], background);
+        }
+        checkImage(*compositor.Frame(0));
+    } catch (const std::exception&) {
+    }
+}
+#endif
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -95,5 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int hint = size % 2 ? 48 : 0;
     for (int index = 0; index < std::clamp(count, 1, 8); ++index)
         loadIndex(*reader, stream, index, hint);
+#ifdef FUZZ_GIF_COMPOSE
+    composeFrames(stream);
+#endif
     return 0;
 }
