@@ -4,6 +4,7 @@
 
 #include "bench_inputs.h"
 #include "format_registry.h"
+#include "gif_compose.h"
 #include "gif_format.h"
 #include "jpeg_format.h"
 #include "optimal_palette.h"
@@ -58,6 +59,15 @@ void registerCodecs() {
                 frames.ReadFrame(index, image);
                 benchmark::DoNotOptimize(image.Bits());
             }
+        }
+    });
+    // The same animation as the main window shows it: each frame composited on the screen.
+    add("compose/anim.gif", "anim.gif", [](benchmark::State& s) {
+        for (auto _ : s) {
+            TFileStream stream(dataDir() / "anim.gif", TFileStream::fmOpenRead);
+            TGifCompositor compositor(std::make_shared<const TGifFrames>(stream));
+            for (int index = 0; index < compositor.FrameCount(); ++index)
+                benchmark::DoNotOptimize(compositor.Next()->Bits());
         }
     });
     for (int denom : {1, 2, 4, 8})
