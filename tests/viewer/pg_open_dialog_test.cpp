@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -119,6 +120,9 @@ TEST_F(FileDialogs, PanelIsInTheDialogsLayoutRightOfItsControls) {
     EXPECT_GT(panel.left(), name.right());
     EXPECT_GE(dialog.PreviewPane()->width(), 92) << "at least a dialog unit per pixel";
     EXPECT_GT(dialog.InfoPane()->geometry().top(), dialog.PreviewPane()->geometry().bottom());
+    EXPECT_EQ(
+        dialog.frameGeometry().topLeft(),
+        PGDialogPosition(dialog.screen()->availableGeometry(), dialog.frameGeometry().size()));
 }
 
 TEST_F(FileDialogs, OptionsAlwaysKeepShareAware) {
@@ -209,7 +213,7 @@ TEST_F(FileDialogs, SaveTypeProposedFromTheFileName) {
     dialog.SetFileName("photo");
     whileRunning(dialog, [] {});
     dialog.Execute();
-    EXPECT_EQ(dialog.FileName(), "photo.jpg") << "the type last chosen, even when cancelled";
+    EXPECT_EQ(dialog.FileName(), "photo.jpg") << "the filter index as it stands, also after Cancel";
 }
 
 TEST_F(FileDialogs, TypeChangeRewritesTheNameBox) {
@@ -372,4 +376,18 @@ TEST_F(FileDialogs, FailedPreviewLeavesNoClock) {
         << "the clock stayed after the load failed";
     EXPECT_EQ(dialog.PreviewPane()->Picture(), nullptr);
     EXPECT_FALSE(dialog.InfoPane()->Lines().isEmpty()) << "the information stays valid";
+}
+
+TEST_F(FileDialogs, PreviewOfAPathLongerThan256Characters) {
+    const auto folder = Dir / std::string(120, 'f') / std::string(120, 'g');
+    std::filesystem::create_directories(folder);
+    const std::string name = std::string(60, 'n') + ".bmp";
+    writePicture(folder / name, 20, 10, Red);
+    ASSERT_GT((folder / name).string().size(), 300u);
+    TPGOpenDialog dialog(Prompter, nullptr, Pool);
+    dialog.setDirectory(qpath(folder));
+    dialog.show();
+    ASSERT_TRUE(selectInList(dialog, QString::fromStdString(name)));
+    ASSERT_TRUE(waitFor([&] { return dialog.PreviewPane()->Picture() != nullptr; }));
+    EXPECT_EQ(dialog.PreviewPane()->Picture()->GetPixelColor(0, 0), Red);
 }
