@@ -151,6 +151,8 @@ TfrmMain::TfrmMain(TMainWindowContext context)
 }
 
 TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this); // no key reaches a window half destroyed
+    FDisplayJobs.StopAll();
     FListing.reset(); // its jobs stop before the lists they fill go
     SetPGWarningBox(nullptr);
     HideSplash();
@@ -200,6 +202,7 @@ void TfrmMain::ConnectCommands() {
         pgcModesChange(index == 1 ? BrowseFavorites : BrowseFolders, true, false);
     });
     ConnectLists();
+    ConnectDisplay();
     connect(FBookmarks, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         try {
             LoadBookmarkFile(item->data(Qt::UserRole).toString());
@@ -229,6 +232,7 @@ void TfrmMain::RunSetup() {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     FIdleInstalled = false; // a closed window dispatches nothing more
+    stopanimgif();          // its speed is remembered
     FormClose(FState, FRegistry, *this, FPrompter, {FFolders, FExecutable});
     QApplication::restoreOverrideCursor();
     event->accept();
@@ -244,6 +248,7 @@ void TfrmMain::RunIdle() {
 }
 
 void TfrmMain::customEvent(QEvent* event) {
+    if (DisplayEvent(event)) return;
     if (event->type() != TMainMessageEvent::EventType()) return QMainWindow::customEvent(event);
     switch (static_cast<TMainMessageEvent*>(event)->Message) {
     case TMainMessage::CameraSource:

@@ -2,7 +2,10 @@
 // TfrmMain: the main window. It maps its widgets to the start-up, layout, idle and shutdown
 // logic beside it (setup.h, shutdown.h, idle_dispatch.h, direct_show.h, window_layout.h).
 
+#include "background_worker.h"
 #include "descriptions.h"
+#include "display_load.h"
+#include "display_math.h"
 #include "file_list_model.h"
 #include "file_popup.h"
 #include "folder_list.h"
@@ -20,12 +23,14 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QFileSystemWatcher;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class QSplitter;
@@ -35,6 +40,11 @@ class QTreeView;
 class TCompanionWindows;
 class TFolderListing;
 class TFolderTreeModel;
+class TGifCompositor;
+enum class TGridMove;
+struct TKeyAction;
+struct TKeyEvent;
+struct TKeyState;
 class TPGImage;
 class TlbxThumbGrid;
 class TPrompter;
@@ -57,6 +67,20 @@ public:
     static Type EventType();
     explicit TMainMessageEvent(TMainMessage message) : QEvent(EventType()), Message(message) {}
     TMainMessage Message;
+};
+
+class TfrmMain;
+
+// A command that opens a modal window, for its lifetime.
+class TModalCommand {
+public:
+    explicit TModalCommand(TfrmMain& window);
+    ~TModalCommand();
+    TModalCommand(const TModalCommand&) = delete;
+    TModalCommand& operator=(const TModalCommand&) = delete;
+
+private:
+    TfrmMain& FWindow;
 };
 
 class TfrmMain : public QMainWindow, public TFrameHost, public TMainWindowServices {
@@ -107,10 +131,35 @@ public:
     void PopDirPopup(const QPoint& at);
     // Tests take the menu instead of it being shown.
     std::function<void(QMenu& menu)> OnDirPopup;
+    // Tests take the zoom pop-up menu instead of it being shown.
+    std::function<void(QMenu& menu)> OnZoomPopup;
     void puCreateSubDirClick();
     void RenameDirectory1Click();
     void puDeleteDirClick();
     void Refresh1Click();
+
+    // The image area (frm_main_display.cpp): the load flag reads the file, the force flag shows
+    // it even when it is the one shown.
+    void ShowImage(bool load, bool force);
+    void firstbtnClick(const TCommand& sender);
+    void btnrandomClick(const TCommand& sender);
+    void moverandom(bool display);
+    // Moves the current item by the step and shows it; answers whether it met an end.
+    bool MoveBy(int step);
+    void btnzoominClick(const TCommand& sender);
+    void btnzoomoutClick(const TCommand& sender);
+    void mkZoomClick(const TCommand& sender);
+    void mkCustomClick(const TCommand& sender);
+    void btnFastClick(const TCommand& sender);
+    void btnstopClick(const TCommand& sender);
+    // Before a modal window: the animation stops, the window's keys go off and a running load
+    // is cancelled. The keys come back with KeysBack, or at the end of a TModalCommand.
+    void Keypreparation();
+    void KeysBack() { FKeysOn = true; }
+    void SetDisplayLoader(TDisplayLoader loader);
+    // The GIF animation (frm_main_gif.cpp).
+    void stopanimgif();
+    void ChangeGifInterval(bool faster);
 
     const TMainState& State() const { return FState; }
     // Shown until set-up hides it; the window takes it over.
@@ -204,7 +253,41 @@ private:
     void WatchListedFolder(const QString& folder);
     void FolderChangedOnDisk();
     void RunSetup();
-    void ShowFitOfImage();
+
+    // The image area.
+    void ConnectDisplay();
+    void beginLoad();
+    void showMissing(const QString& file);
+    void startLoad(const QString& file);
+    void Performbeep();
+    bool DisplayEvent(QEvent* event);
+    void LoadFinished(TJobFinishedEvent& event);
+    void showLabels(const QString& file, const TDisplayLoaded& loaded);
+    void showok();
+    QSize ImagePanelSize() const;
+    void imagesize();
+    void SetZoomLabel(int percent);
+    void ApplyZoom(int percent);
+    void ToggleFit(TOptionField field);
+    void ImagePanelResized();
+    void doanimgifsupport(std::shared_ptr<TGifCompositor> animation);
+    void ComposeNextFrame();
+    void GIfTimerTimer();
+    void GifFrameEvent(TJobFinishedEvent& event);
+    void ZoomInStep();
+    void ZoomOutStep();
+    void TickZoomMenu();
+    void popStretchPopup(const QPoint& at);
+    bool FilterStatusClick(QObject* watched, QEvent* event);
+    // Keys and the wheel (frm_main_keys.cpp).
+    TKeyState KeyState() const;
+    bool FilterKey(QObject* watched, QEvent* event);
+    bool releaseConsumes(TKeyEvent event) const;
+    bool RunKey(const TKeyAction& action);
+    void MoveGridCell(TGridMove move);
+    void AskResetSettings();
+    void GoToParentFolder();
+    bool FilterWheel(QObject* watched, QEvent* event);
 
     TRegistry& FRegistry;
     TPrompter& FPrompter;
@@ -224,7 +307,6 @@ private:
     bool FShowFirstWhenListed = false;
     QString FSelectWhenListed;
     std::optional<int> FStoredPosition;
-    QString FShownFile; // the last file ShowImage was asked for
     QPoint FTreePress;
     bool FTreeDragPending = false;
     TFileListModel FFolderList;
@@ -253,11 +335,30 @@ private:
     QLabel* FShrinkLabel = nullptr;
     QLabel* FStretchLabel = nullptr;
     QLabel* FFastLabel = nullptr;
+    QLabel* FZoomLabel = nullptr;
+    QProgressBar* FGauge = nullptr;
+    QMenu* FZoomMenu = nullptr; // View/Zoom
     QHash<QString, QAction*> FActions;
+
+    // The picture shown, and the one being loaded or composed.
+    QSize FPictureSize;
+    TDisplayLoader FLoader = RunDisplayLoad;
+    TJobHandle FLoadJob, FGifJob;
+    std::mt19937 FRandom{std::random_device{}()};
+    bool FKeysOn = true;
+    TWheelNotches FWheel;
+    QTimer* FGifTimer = nullptr;
+    int FGifInterval = 500;
+    QString FGifFile;
+    std::shared_ptr<TGifCompositor> FGif;
+    std::unique_ptr<TPixelGraphic> FGifNext;
+    bool FGifTickWaiting = false;
 
     // The descriptions store, made on first use once set-up has fixed its path.
     TDescriptionStore& Descriptions();
     std::unique_ptr<TDescriptionStore> FDescriptions;
     bool FFocusDescription = false;
     TFilePopup FFilePopup{*this, [this] { return !FState.CurrentFile.isEmpty(); }};
+    // Last: its jobs are stopped before anything they post to goes.
+    TJobOwner FDisplayJobs{*this};
 };

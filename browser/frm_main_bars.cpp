@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -117,6 +118,7 @@ void TfrmMain::CreateBars() {
         if (command.Bar != TCommandBar::None) bars.at(command.Bar)->addAction(action);
         FActions.insert(command.Name, action);
     }
+    FZoomMenu = menus.at("View/Zoom");
     // The sort button only opens a menu of the sorting commands (a menu of its own: an action
     // takes over the menu it is given).
     QAction* sort = FActions.value("btnsort");
@@ -137,9 +139,15 @@ void TfrmMain::CreateStatusBar() {
     FFileLabel = new QLabel(this);
     FFileLabel->setObjectName("lblFile");
     statusBar()->addWidget(FFileLabel, 1);
-    auto* zoom = new QLabel("Zoom: 100%", this);
-    zoom->setObjectName("lblZoom");
-    statusBar()->addPermanentWidget(zoom);
+    FZoomLabel = new QLabel("Zoom: 100%", this);
+    FZoomLabel->setObjectName("lblZoom");
+    statusBar()->addPermanentWidget(FZoomLabel);
+    FGauge = new QProgressBar(this);
+    FGauge->setObjectName("gauge");
+    FGauge->setRange(0, 100);
+    FGauge->setMaximumWidth(120);
+    FGauge->hide();
+    statusBar()->addPermanentWidget(FGauge);
     auto indicator = [this](const char* name) {
         auto* label = new QLabel(name, this);
         label->setObjectName(QString("lbl") + name);

@@ -92,13 +92,17 @@ void TfrmMain::ConnectLists() {
     // A click on a cell shows its file, unless it is the one shown.
     FFileBox->OnItemMouseUp = [this](Qt::MouseButton) {
         const TFileListModel& list = CurrentList();
-        if (list.CurrentIndex() >= 0 && list.CurrentPath() != FShownFile)
+        if (list.CurrentIndex() >= 0 && list.CurrentPath() != FState.Display.LastShown)
             FState.PendingDisplay = true;
     };
     ShowListInView();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (FilterKey(watched, event) || FilterWheel(watched, event) ||
+        FilterStatusClick(watched, event))
+        return true;
+    if (watched == FImage && event->type() == QEvent::Resize) ImagePanelResized();
     if (watched != FTree && watched != FTree->viewport())
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -172,8 +176,8 @@ void TfrmMain::ListingFinished(bool listed) {
         const int index = FFolderList.IndexOf(file);
         if (index >= 0) SetCurrentPosition(FFolderList, index);
         FState.CurrentFile = file;
-        ShowImage();
-        FState.PendingDisplay = false;
+        FState.Display.CurrentFromOutside = true;
+        ShowImage(true, true);
     } else if (FStoredPosition) {
         readposition();
     } else if (FShowFirstWhenListed && FFolderList.Count() > 0) {
@@ -315,7 +319,7 @@ void TfrmMain::doselectstatus() {
     status.CurrentIndex = list.CurrentIndex();
     status.SelectedCount = list.SelectedCount();
     status.Total = list.Count();
-    status.ImageShown = !FState.CurrentFile.isEmpty() && FImage->PixelGraphic();
+    status.ImageShown = !FState.CurrentFile.isEmpty() && !FState.Display.NoImage;
     status.TreePath = TreeFolder();
     status.ListName = FCurrentBookmark;
     ApplyStatus(::doselectstatus(status));
@@ -394,16 +398,8 @@ void TfrmMain::UpdateFitIndicators() {
     FShrinkLabel->setEnabled(FState.Options.Flag(TOptionField::Shrink));
     FStretchLabel->setEnabled(FState.Options.Flag(TOptionField::Stretch));
     FFastLabel->setEnabled(FState.Settings.Fast);
-    ShowFitOfImage();
-}
-
-void TfrmMain::ShowFitOfImage() {
-    const bool shrink = FState.Options.Flag(TOptionField::Shrink);
-    const bool stretch = FState.Options.Flag(TOptionField::Stretch);
-    FImage->SetStretch(shrink && stretch ? sAlwaysKAR
-                       : shrink          ? sShrinkKAR
-                       : stretch         ? sEnlargeKAR
-                                         : sNeverKAR);
+    FActions.value("mkfast")->setChecked(FState.Settings.Fast);
+    ImagePanelResized();
 }
 
 void TfrmMain::FillFavoritesLists(const QString& currentBookmark) {
@@ -465,26 +461,6 @@ void TfrmMain::RepaintGrid() {
     FFileBox->viewport()->update();
 }
 
-void TfrmMain::ShowImage() {
-    const QString file = FState.CurrentFile;
-    FShownFile = file;
-    if (file.isEmpty()) {
-        FImage->SetPixelGraphic(nullptr);
-        FFileLabel->clear();
-        setWindowTitle("Glimmet");
-        return;
-    }
-    try {
-        ShowFitOfImage();
-        FImage->LoadFromFile(QFile::encodeName(file).toStdString());
-        FFileLabel->setText(QFileInfo(file).fileName());
-        setWindowTitle("Glimmet - " + QFileInfo(file).fileName());
-    } catch (const std::exception& e) {
-        FImage->SetPixelGraphic(nullptr);
-        FPrompter.Message(TPromptKind::Error, QString::fromUtf8(e.what()));
-    }
-}
-
 bool TfrmMain::IsSupportedImage(const QString& path) const {
     return PassesFilter(path, QString(), FState.Settings.SupportFalseExt);
 }
@@ -499,8 +475,8 @@ void TfrmMain::SelectAndShowFile(const QString& path) {
     const int index = CurrentList().IndexOf(path);
     if (index >= 0) SetCurrentPosition(CurrentList(), index);
     FState.CurrentFile = path;
-    ShowImage();
-    FState.PendingDisplay = false;
+    FState.Display.CurrentFromOutside = true;
+    ShowImage(true, true);
 }
 
 void TfrmMain::LoadBookmarkFile(const QString& path) {

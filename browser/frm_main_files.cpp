@@ -43,12 +43,14 @@ void TfrmMain::RunForSelection(const std::function<QString(const QString& file)>
 
 void TfrmMain::mkFileInfoClick(const TCommand&) {
     if (FState.CurrentFile.isEmpty()) return;
+    const TModalCommand modal(*this);
     TdlgFileInfo window(FState.CurrentFile, Descriptions(), FFocusDescription, this);
     window.exec();
 }
 
 void TfrmMain::mkFileDescriptionClick(const TCommand& sender) {
     // The description memo of the display arrives with it; until then it starts empty.
+    const TModalCommand modal(*this);
     mkFileDescription(*this, Descriptions(), FFocusDescription, QString(),
                       [&] { mkFileInfoClick(sender); });
 }

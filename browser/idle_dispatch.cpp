@@ -71,6 +71,7 @@ TIdleFlags IdleFlags(const TMainState& state) {
     flags.SetupFinished = state.SetupFinished;
     flags.PendingCamera = state.PendingCameraSource.has_value();
     flags.PendingDisplay = state.PendingDisplay;
+    flags.ImageLoading = state.Display.Loading;
     return flags;
 }
 

@@ -13,6 +13,19 @@
 
 #include <optional>
 
+// What the image area shows and how.
+struct TDisplayState {
+    QString LastShown;    // ShowImage without force does nothing while the list's item is it
+    bool Loading = false; // deferred commands wait while it is set
+    bool NoImage = true;  // nothing valid is displayed: zoom commands do nothing
+    bool ShrinkThisLoad = true;
+    bool ZoomMode = false; // the user zoomed: resizes apply the zoom again instead of the fit
+    int ZoomPercent = 100;
+    int FastFactor = 1; // the JPEG reduction of the shown picture
+    int GifFrameCount = 0;
+    bool CurrentFromOutside = false; // directshow set the current file; the list does not
+};
+
 struct TMainState {
     TSettings Settings;
     TWarningFlags Warnings;
@@ -33,6 +46,7 @@ struct TMainState {
     std::optional<QString> PendingCameraSource;
     bool PendingDisplay = false;
     bool FolderListRefresh = false;
+    TDisplayState Display;
 
     // Files and lists.
     QString CurrentFile;

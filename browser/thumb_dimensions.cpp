@@ -27,18 +27,7 @@ QString headerDimensions(const QString& path, std::optional<int64_t>& mtime) {
     std::optional<TOpenedFile> opened = OpenRegularFile(path);
     if (!opened) return {};
     mtime = opened->Stamp.MTime;
-    try {
-        TStream& stream = *opened->Stream;
-        const std::string extension = QFileInfo(path).suffix().toStdString();
-        const TFileFormatReader* reader = PGRegistry().FindReader(stream, extension);
-        if (!reader) return {};
-        TPGImageInfo info;
-        reader->GetInfo(stream, 0, info);
-        if (info.Width <= 0 || info.Height <= 0) return {};
-        return QStringLiteral("%1x%2x%3bit").arg(info.Width).arg(info.Height).arg(info.BitCount);
-    } catch (...) {
-        return {};
-    }
+    return DimensionText(HeaderInfo(*opened->Stream, QFileInfo(path).suffix().toStdString()));
 }
 } // namespace
 
@@ -106,6 +95,23 @@ void TCachedDoubleStringList::Flush() {
     } catch (const EFileWriteError&) {
         // A cache never reports; the changes stay for the next flush.
     }
+}
+
+TPGImageInfo HeaderInfo(TStream& stream, const std::string& extension) {
+    TPGImageInfo info;
+    try {
+        if (const TFileFormatReader* reader = PGRegistry().FindReader(stream, extension))
+            reader->GetInfo(stream, 0, info);
+    } catch (...) {
+        info = {};
+    }
+    stream.Seek(0, TSeekOrigin::Begin);
+    return info;
+}
+
+QString DimensionText(const TPGImageInfo& info) {
+    if (info.Width <= 0 || info.Height <= 0) return {};
+    return QStringLiteral("%1x%2x%3bit").arg(info.Width).arg(info.Height).arg(info.BitCount);
 }
 
 QString GetImageDimensions(TCachedDoubleStringList& cache, const QString& path, bool useCache) {

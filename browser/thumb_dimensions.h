@@ -53,7 +53,16 @@ private:
     QHash<QString, TPairs::iterator> FByPath;
 };
 
-// width "x" height "x" bits "bit", as 640x480x24bit, from the image's header; empty for a file
+#include "format_registry.h"
+
+// What the header of the stream says, through the reader that takes it; nothing known when
+// none does or the header is damaged. The stream is rewound.
+TPGImageInfo HeaderInfo(TStream& stream, const std::string& extension);
+
+// width "x" height "x" bits "bit", as 640x480x24bit; empty without a size.
+QString DimensionText(const TPGImageInfo& info);
+
+// The same from the image's header; empty for a file
 // that is no readable picture or has no size. With useCache the cache answers first, and a
 // text read from the header is stored.
 QString GetImageDimensions(TCachedDoubleStringList& cache, const QString& path, bool useCache);

@@ -456,10 +456,10 @@ TThumbButton buttonOf(const QMouseEvent& event) {
     }
 }
 
-TThumbModifiers keysOf(const QMouseEvent& event) {
+TThumbModifiers keysOf(Qt::KeyboardModifiers modifiers) {
     TThumbModifiers keys;
-    if (event.modifiers() & Qt::ShiftModifier) keys |= TThumbModifier::Shift;
-    if (event.modifiers() & Qt::ControlModifier) keys |= TThumbModifier::Ctrl;
+    if (modifiers & Qt::ShiftModifier) keys |= TThumbModifier::Shift;
+    if (modifiers & Qt::ControlModifier) keys |= TThumbModifier::Ctrl;
     return keys;
 }
 } // namespace
@@ -467,7 +467,7 @@ TThumbModifiers keysOf(const QMouseEvent& event) {
 void TlbxThumbGrid::mousePressEvent(QMouseEvent* event) {
     if (!FMouse) return;
     const int index = ItemAt(event->position().toPoint());
-    if (!FMouse->Press(index, buttonOf(*event), keysOf(*event))) {
+    if (!FMouse->Press(index, buttonOf(*event), keysOf(event->modifiers()))) {
         if (OnNonCellClick) OnNonCellClick();
         return;
     }
@@ -476,11 +476,22 @@ void TlbxThumbGrid::mousePressEvent(QMouseEvent* event) {
 
 void TlbxThumbGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (!FMouse) return;
-    const std::optional<int> item = FMouse->Release(buttonOf(*event), keysOf(*event));
+    const std::optional<int> item = FMouse->Release(buttonOf(*event), keysOf(event->modifiers()));
     if (!item) return;
     scrollIntoView(*item);
     viewport()->update();
     if (OnItemMouseUp) OnItemMouseUp(event->button());
+}
+
+void TlbxThumbGrid::PressItem(int index, Qt::KeyboardModifiers modifiers) {
+    if (!FMouse || !FMouse->Press(index, TThumbButton::Left, keysOf(modifiers))) return;
+    if (const std::optional<int> item = FMouse->Release(TThumbButton::Left, keysOf(modifiers)))
+        scrollIntoView(*item);
+    viewport()->update();
+}
+
+int TlbxThumbGrid::VisibleRows() const {
+    return std::max(1, viewport()->height() / std::max(1, Cell().height()));
 }
 
 int NextThumbMode(int thumbMode) {

@@ -104,6 +104,10 @@ public:
     // Deselects all, selects and makes current the item and scrolls it into view.
     void MoveTo(int index);
     void Invalidate(const QString& path, TCacheKind kind);
+    // A left press and release on the item with the keys held, as the mouse gives them.
+    void PressItem(int index, Qt::KeyboardModifiers modifiers);
+    // The rows wholly in view, at least one.
+    int VisibleRows() const;
     void ScrollToRow(int row);
 
     TGridShape Shape() const { return FShape; }

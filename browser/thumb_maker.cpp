@@ -5,6 +5,7 @@
 #include "pg_qt_view.h"
 #include "pg_stream.h"
 #include "safe_file.h"
+#include "thumb_dimensions.h"
 #include "thumb_files.h"
 #include "thumb_geometry.h"
 #include "thumb_shared.h"
@@ -18,24 +19,6 @@ namespace {
 
 std::string extensionOf(const QString& path) {
     return QFileInfo(path).suffix().toStdString();
-}
-
-// The header's size; a reader may deliver the picture reduced, and the fit keeps the file's aspect.
-TPGImageInfo headerOf(TStream& stream, const std::string& extension) {
-    TPGImageInfo info;
-    try {
-        if (const TFileFormatReader* reader = PGRegistry().FindReader(stream, extension))
-            reader->GetInfo(stream, 0, info);
-    } catch (...) {
-        info = {};
-    }
-    stream.Seek(0, TSeekOrigin::Begin);
-    return info;
-}
-
-QString dimensionText(const TPGImageInfo& info) {
-    if (info.Width <= 0 || info.Height <= 0) return {};
-    return QStringLiteral("%1x%2x%3bit").arg(info.Width).arg(info.Height).arg(info.BitCount);
 }
 
 QSize sizeOf(const TPGImageInfo& info, const TPixelGraphic& image) {
@@ -92,7 +75,7 @@ QImage pictureFile(const QString& file, QSize box, const TThumbStop& stop) {
     if (file.isEmpty()) return {};
     std::optional<TOpenedFile> opened = OpenRegularFile(file);
     if (!opened) return {};
-    const TPGImageInfo info = headerOf(*opened->Stream, extensionOf(file));
+    const TPGImageInfo info = HeaderInfo(*opened->Stream, extensionOf(file));
     std::unique_ptr<TPixelGraphic> image = decode(file, *opened->Stream, info, box, stop);
     return image ? fitted(*image, sizeOf(info, *image), box) : QImage();
 }
@@ -180,8 +163,8 @@ TThumbResult MakeThumbnail(const TThumbRequest& request, const TThumbStop& stop)
     std::optional<TOpenedFile> source = OpenRegularFile(request.Path);
     if (!source) return fallback(std::move(result), request, TThumbKind::Error, stop);
     result.MTime = source->Stamp.MTime;
-    const TPGImageInfo info = headerOf(*source->Stream, extensionOf(request.Path));
-    result.Dimensions = dimensionText(info);
+    const TPGImageInfo info = HeaderInfo(*source->Stream, extensionOf(request.Path));
+    result.Dimensions = DimensionText(info);
     if (!request.CachedFile.isEmpty()) {
         result.Thumb = cachedFile(request.CachedFile);
         if (!result.Thumb.isNull()) return result;

@@ -32,10 +32,6 @@ TEST(SharedThumbClass, SmallestClassCoveringTheBox) {
         EXPECT_STREQ(SharedThumbClassFor(c.Box).Folder, c.Folder) << c.Box.width();
 }
 
-QString sourceDir() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath();
-}
-
 class SharedThumbTest : public ::testing::Test {
 protected:
     SharedThumbTest() {
@@ -123,7 +119,7 @@ TEST_F(SharedThumbTest, NothingIsWrittenForThumbnailFoldersOrWhenTurnedOff) {
 TEST_F(SharedThumbTest, ThumbnailLeftByPillowIsReadFromALargerClass) {
     const QString path = QString::fromUtf8("/home/user/Pictures/a b;\xC3\xA9.jpg");
     QDir().mkpath(Root + "/large");
-    ASSERT_TRUE(QFile::copy(sourceDir() + "/../data/thumbs/" + DesktopThumbName(path),
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLIMMET_TEST_DATA "/thumbs/") + DesktopThumbName(path),
                             Root + "/large/" + DesktopThumbName(path)));
     const std::optional<QImage> read = ReadSharedThumb(Root, path, {1704110400, 12345}, {90, 75});
     ASSERT_TRUE(read);

@@ -1,0 +1,92 @@
+#include "display_load.h"
+
+#include "background_worker.h"
+#include "display_math.h"
+#include "format_registry.h"
+#include "gif_compose.h"
+#include "jpeg_format.h"
+#include "pg_display_copy.h"
+#include "pg_stream.h"
+#include "thumb_dimensions.h"
+#include "thumb_files.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Progress goes to the window at most every 50 ms; a requested stop aborts the decoder.
+void reportTo(TPixelGraphic& image, TJobContext& context) {
+    image.OnProgress = [&context, throttle = TPGProgressThrottle()](TPixelGraphic&, int step,
+                                                                    int max, bool& abort) mutable {
+        if (context.StopRequested()) {
+            abort = true;
+            return;
+        }
+        const int percent = TPGProgressThrottle::Percent(step, max);
+        if (throttle.ShouldReport(percent, nowMs())) context.Progress(0, percent);
+    };
+}
+
+std::string extensionOf(const QString& path) {
+    return QFileInfo(path).suffix().toStdString();
+}
+
+void loadJpeg(const TDisplayLoadRequest& r, const TPGImageInfo& info, TStream& stream,
+              TDisplayLoaded& out) {
+    TJPGDecodeOptions options;
+    if (r.Fast) {
+        const TFastLoad fast =
+            calculatefast(r.FastMethod, {info.Width, info.Height}, r.Area, r.Shrink);
+        options.ScaleDenom = fast.Factor;
+        options.Performance = jpgBestSpeed;
+        out.FastFactor = fast.Factor;
+        out.Shrink = fast.Shrink;
+    }
+    LoadJPEGScaled(stream, *out.Picture, options);
+}
+
+void loadGeneral(const TDisplayLoadRequest& r, TStream& stream, TDisplayLoaded& out) {
+    out.Picture->SetFastLoad(r.Fast);
+    PGLoadImage(PGRegistry(), *out.Picture, stream, extensionOf(r.Path), 0);
+    if (QFileInfo(r.Path).suffix().compare("gif", Qt::CaseInsensitive) != 0) return;
+    stream.Seek(0, TSeekOrigin::Begin);
+    auto frames = std::make_shared<const TGifFrames>(stream);
+    if (frames->FrameCount() < 2) return;
+    // An animation shows its first frame as it plays it: laid on the whole logical screen.
+    out.Animation =
+        std::make_shared<TGifCompositor>(std::move(frames), out.Picture->BackGroundColor());
+    out.Picture = out.Animation->Next();
+}
+
+} // namespace
+
+TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& context) {
+    std::optional<TOpenedFile> opened = OpenRegularFile(request.Path);
+    if (!opened) throw std::runtime_error("Cannot open the file");
+    TDisplayLoaded out;
+    out.Shrink = request.Shrink;
+    out.Picture = std::make_unique<TPixelGraphic>();
+    TPGCallOptions options;
+    // No message box can be shown from here: a damaged file shows what could be read.
+    options.WarningAction = pgwaIgnore;
+    out.Picture->SetCallOptions(options);
+    out.FileSize = opened->Stamp.Size;
+    const TPGImageInfo info = HeaderInfo(*opened->Stream, extensionOf(request.Path));
+    out.Dimensions = DimensionText(info);
+    reportTo(*out.Picture, context);
+    if (request.JpegPath)
+        loadJpeg(request, info, *opened->Stream, out);
+    else
+        loadGeneral(request, *opened->Stream, out);
+    out.Picture->OnProgress = nullptr;
+    if (out.Picture->Empty()) throw std::runtime_error("The file holds no picture");
+    return out;
+}

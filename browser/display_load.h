@@ -1,0 +1,45 @@
+#pragma once
+// Loading the picture the image area shows, as a job on the background worker: the JPEG path
+// with its fast reduction and the general path through the format registry. The window thread
+// only submits the request and takes the result from the job's final event.
+
+#include "pixel_graphic.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TJobContext;
+class TGifCompositor;
+
+struct TDisplayLoadRequest {
+    QString Path;
+    // ".JPG", ".JPE" or ".JPEG": decoded by the JPEG library at the fast factor.
+    bool JpegPath = false;
+    // The fast button is enabled and down.
+    bool Fast = false;
+    int FastMethod = 1; // 1..4
+    QSize Area;         // the image panel
+    bool Shrink = true; // shrink for this load, before the fast choice
+};
+
+struct TDisplayLoaded {
+    std::unique_ptr<TPixelGraphic> Picture;
+    int FastFactor = 1;
+    bool Shrink = true;
+    QString Dimensions; // from the header, as 640x480x24bit
+    int64_t FileSize = 0;
+    // A GIF of two or more frames, parsed once, with Picture its first frame composed.
+    std::shared_ptr<TGifCompositor> Animation;
+};
+
+// Runs on the worker: reports progress as percent (stage 0) and stops at the decoder's next
+// progress step once a stop is requested. Raises on a load error; the message is the reader's.
+TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& context);
+
+// What the window submits; tests put a slow or failing loader in its place.
+using TDisplayLoader =
+    std::function<TDisplayLoaded(const TDisplayLoadRequest& request, TJobContext& context)>;

@@ -1,0 +1,320 @@
+// The image area of the main window: loads on the worker with their labels and failures,
+// cancelling, stale results, the fast reduction, fitting, zooming and moving through the list.
+
+#include "main_window_fixture.h"
+
+#include "background_worker.h"
+#include "folder_tree_model.h"
+#include "main_commands.h"
+#include "path_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include <atomic>
+
+namespace {
+
+class MainWindowDisplay : public MainWindow {
+protected:
+    MainWindowDisplay() {
+        Store("GetStarted", "False");
+        Store("TipsOnStart", "False");
+        SilenceModeHints();
+    }
+    // A picture of one colour, 0x00BBGGRR.
+    QString WriteColoured(const QString& name, int width, int height, uint32_t colour) {
+        TPixelGraphic image;
+        image.SetSizeAndFormat(width, height, pf24Bit);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, colour);
+        const QString path = Home.Path() + "pics/" + name;
+        QDir().mkpath(Home.Path() + "pics");
+        image.SaveToFile(QFile::encodeName(path).toStdString());
+        return path;
+    }
+    void StartIn(const QString& folder) {
+        Store("LastDir", folder);
+        Start();
+        ASSERT_TRUE(
+            RunUntil([&] { return Loaded() && !Window->State().Display.LastShown.isEmpty(); }));
+    }
+    bool Loaded() const { return !Window->State().Display.Loading; }
+    QString FileLabel() const { return Child<QLabel>("lblFile")->text(); }
+    QString ZoomLabel() const { return Child<QLabel>("lblZoom")->text(); }
+    TPGImage* Image() const { return Child<TPGImage>("PGImage"); }
+    // Shows the list's item at the index as a click on its cell does.
+    void ShowItem(int index) {
+        auto* grid = Child<TlbxThumbGrid>("FileBox");
+        grid->MoveTo(index);
+        Window->ShowImage(true, false);
+    }
+    void Trigger(const char* command) { Child<QAction>(command)->trigger(); }
+};
+
+// Reports a tenth done and waits to be opened or stopped, then loads as the program does.
+class TGate {
+public:
+    TDisplayLoader Loader() {
+        return [this](const TDisplayLoadRequest& request, TJobContext& context) {
+            ++Started;
+            context.Progress(0, 10);
+            while (!Open && !context.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return RunDisplayLoad(request, context);
+        };
+    }
+    std::atomic<bool> Open = false;
+    std::atomic<int> Started = 0;
+};
+
+TEST_F(MainWindowDisplay, ShowsThePictureWithItsLabelsAndMovesThroughTheList) {
+    WriteColoured("a.bmp", 40, 30, 0x0000FF);
+    const QString b = WriteColoured("b.bmp", 40, 30, 0x00FF00);
+    WriteColoured("c.bmp", 40, 30, 0xFF0000);
+    StartIn(Home.Path() + "pics/");
+    EXPECT_EQ(Window->windowTitle(), "Glimmet - a.bmp");
+
+    ShowItem(1);
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == b; }));
+    EXPECT_EQ(Window->windowTitle(), "Glimmet - b.bmp");
+    EXPECT_EQ(FileLabel(),
+              " " + b + "  (40x30x24bit, " + bytestostr(QFileInfo(b).size(), true) + ")");
+    EXPECT_EQ(Child<QLabel>("lblFile")->toolTip(),
+              b + "\n40x30x24bit, " + bytestostr(QFileInfo(b).size(), true));
+    EXPECT_EQ(Child<QLabel>("lblSelect")->text(), "Selected: 1 of 3");
+    const QImage grab = Image()->grab().toImage();
+    EXPECT_EQ(grab.pixelColor(grab.rect().center()), QColor(0, 255, 0));
+
+    Trigger("btnnext");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->windowTitle() == "Glimmet - c.bmp"; }));
+    // Next on the last item stays there outside a slideshow; First goes to the top.
+    Trigger("btnnext");
+    EXPECT_EQ(Window->State().CurrentFile, Home.Path() + "pics/c.bmp");
+    Trigger("btnfirst");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->windowTitle() == "Glimmet - a.bmp"; }));
+    Close();
+}
+
+TEST_F(MainWindowDisplay, FailuresAreToldInTheFileLabel) {
+    WriteColoured("a.bmp", 8, 8, 0);
+    WriteWholeFile(Home.Path() + "pics/broken.png", "not a picture");
+    WriteWholeFile(Home.Path() + "pics/broken.jpg", "not a picture either");
+    StartIn(Home.Path() + "pics/");
+    struct TCase {
+        int Index;
+        QString Label;
+    };
+    // Listed by name: a.bmp, broken.jpg, broken.png.
+    for (const TCase& c :
+         {TCase{1, "Error encountered loading file, " + Home.Path() + "pics/broken.jpg"},
+          TCase{2, "Error encountered whilst loading this file."}}) {
+        ShowItem(c.Index);
+        ASSERT_TRUE(RunUntil([&] { return Loaded() && FileLabel() == c.Label; }))
+            << FileLabel().toStdString();
+        EXPECT_TRUE(Window->State().Display.NoImage);
+        EXPECT_TRUE(Window->State().Display.LastShown.isEmpty());
+    }
+    // A file gone since it was listed.
+    QFile::remove(Home.Path() + "pics/a.bmp");
+    ShowItem(0);
+    EXPECT_EQ(FileLabel(), "Unable to locate file " + Home.Path() + "pics/a.bmp.");
+    EXPECT_EQ(Child<QLabel>("lblFile")->toolTip(), "No Image");
+    EXPECT_TRUE(Window->State().CurrentFile.isEmpty());
+    EXPECT_TRUE(Loaded());
+    EXPECT_TRUE(Prompter.Shown().empty());
+    Close();
+}
+
+TEST_F(MainWindowDisplay, StopCancelsALoadAndANewSelectionWaitsForTheRunningOne) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    const QString b = WriteColoured("b.bmp", 8, 8, 0x00FF00);
+    const QString c = WriteColoured("c.bmp", 8, 8, 0xFF0000);
+    StartIn(Home.Path() + "pics/");
+    TGate gate;
+    Window->SetDisplayLoader(gate.Loader());
+
+    ShowItem(1);
+    ASSERT_TRUE(RunUntil([&] { return Child<QAction>("btnstop")->isVisible(); }));
+    EXPECT_FALSE(Loaded());
+    Trigger("btnstop");
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    EXPECT_TRUE(Window->State().Display.NoImage);
+    EXPECT_EQ(Image()->PixelGraphic(), nullptr);
+    EXPECT_FALSE(Child<QAction>("btnstop")->isVisible());
+
+    // Without cancel-on-select the running load ends first, then the new item shows; the
+    // picture is never the one of the item left.
+    ShowItem(1);
+    ASSERT_TRUE(RunUntil([&] { return gate.Started == 2; }));
+    ShowItem(2);
+    EXPECT_TRUE(Window->State().PendingDisplay);
+    gate.Open = true;
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == c; }));
+    EXPECT_EQ(Image()->PixelGraphic()->GetPixelColor(0, 0), 0xFF0000u);
+    EXPECT_EQ(gate.Started, 3);
+    EXPECT_NE(Window->State().Display.LastShown, b);
+    Close();
+}
+
+TEST_F(MainWindowDisplay, FastLoadingHalvesAJpegAndSaysSo) {
+    const QString jpeg = WriteColoured("photo.jpg", 64, 48, 0x808080);
+    const QString png = WriteColoured("plain.png", 64, 48, 0x808080);
+    TOptions options;
+    options.SetValue(TOptionField::FastMethod, 3);
+    Store("Options", options.Encoded());
+    StartIn(Home.Path() + "pics/");
+    for (const QString& file : {jpeg, png}) {
+        ShowItem(Window->CurrentList().IndexOf(file));
+        ASSERT_TRUE(
+            RunUntil([&] { return Loaded() && Window->State().Display.LastShown == file; }));
+        const bool halved = file == jpeg;
+        EXPECT_EQ(FileLabel().endsWith("  Fast=Halved."), halved) << FileLabel().toStdString();
+        EXPECT_EQ(Window->State().Display.FastFactor, halved ? 2 : 1);
+        EXPECT_EQ(Image()->PixelGraphic()->Width(), halved ? 32 : 64);
+    }
+    // Switching fast loading off reloads the JPEG at full size.
+    ShowItem(Window->CurrentList().IndexOf(jpeg));
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == jpeg; }));
+    Trigger("mkfast");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.FastFactor == 1; }));
+    EXPECT_EQ(Image()->PixelGraphic()->Width(), 64);
+    EXPECT_FALSE(FileLabel().contains("Fast="));
+    Close();
+}
+
+TEST_F(MainWindowDisplay, ZoomStepsAndTheFitOfALargePicture) {
+    WriteColoured("wide.bmp", 3000, 200, 0x336699);
+    StartIn(Home.Path() + "pics/");
+    // Shrunk to the area by its width.
+    const QSize area = Image()->contentsRect().size();
+    EXPECT_EQ(ZoomLabel(), QStringLiteral("Zoom: %1%").arg(area.width() * 100 / 3000));
+    EXPECT_EQ(Image()->Stretch(), sAlwaysKAR);
+    Trigger("mkZoom100");
+    EXPECT_EQ(ZoomLabel(), "Zoom: 100%");
+    Trigger("btnzoomin");
+    EXPECT_EQ(ZoomLabel(), "Zoom: 125%");
+    Trigger("btnzoomout");
+    Trigger("btnzoomout");
+    EXPECT_EQ(ZoomLabel(), "Zoom: 75%");
+    EXPECT_EQ(Image()->Stretch(), sZoomKAR);
+    // A zoom survives a resize of the area; a new picture fits anew.
+    Window->resize(Window->size() + QSize(40, 0));
+    EXPECT_EQ(ZoomLabel(), "Zoom: 75%");
+    Window->ShowImage(true, true);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    EXPECT_EQ(Image()->Stretch(), sAlwaysKAR);
+    Close();
+}
+
+} // namespace
+
+namespace {
+
+class MainWindowKeys : public MainWindowDisplay {
+protected:
+    void Focus(QWidget* widget) {
+        QApplication::setActiveWindow(Window.get());
+        widget->setFocus();
+        ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == widget; }));
+    }
+    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {},
+             bool autoRepeat = false) {
+        QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
+    void Click(int key, Qt::KeyboardModifiers modifiers = {}) {
+        Key(QEvent::KeyPress, key, modifiers);
+        Key(QEvent::KeyRelease, key, modifiers);
+    }
+};
+
+TEST_F(MainWindowKeys, DirectionKeysMoveTheGridAndShowTheItem) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    WriteColoured("b.bmp", 8, 8, 0x00FF00);
+    const QString c = WriteColoured("c.bmp", 8, 8, 0xFF0000);
+    StartIn(Home.Path() + "pics/");
+    Focus(Child<TlbxThumbGrid>("FileBox"));
+    Click(Qt::Key_End);
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == c; }));
+    EXPECT_EQ(Window->CurrentList().CurrentIndex(), 2);
+    // Held down: the presses repeat, the releases of the repeat do nothing.
+    Key(QEvent::KeyPress, Qt::Key_Left);
+    Key(QEvent::KeyRelease, Qt::Key_Left, {}, true);
+    Key(QEvent::KeyPress, Qt::Key_Left, {}, true);
+    EXPECT_EQ(Window->CurrentList().CurrentIndex(), 0);
+    EXPECT_EQ(Window->State().Display.LastShown, c);
+    Key(QEvent::KeyRelease, Qt::Key_Left);
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->windowTitle() == "Glimmet - a.bmp"; }));
+    Close();
+}
+
+TEST_F(MainWindowKeys, LettersRunTheirCommandsOnceAndTextFieldsKeepTheirKeys) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    StartIn(Home.Path() + "pics/");
+    Focus(Child<TlbxThumbGrid>("FileBox"));
+    const bool fast = Window->State().Settings.Fast;
+    Key(QEvent::KeyRelease, Qt::Key_F, {}, true);
+    EXPECT_EQ(Window->State().Settings.Fast, fast);
+    Click(Qt::Key_F);
+    EXPECT_EQ(Window->State().Settings.Fast, !fast);
+    // Ctrl+M is the key map's alone: the menu bar toggles once.
+    const bool menu = Window->State().Settings.MenuViz;
+    Click(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(Window->State().Settings.MenuViz, !menu);
+    // Shift+Esc asks before resetting the view settings; plain Esc does nothing here.
+    Click(Qt::Key_Escape);
+    EXPECT_TRUE(Prompter.Shown().empty());
+    Prompter.QueueAnswer(TPromptAnswer::No);
+    Click(Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(Prompter.ShownTexts(),
+              QStringList{"Are you sure you want to reset all your view settings?"});
+
+    auto* field = new QLineEdit(Window.get());
+    field->show();
+    Focus(field);
+    Click(Qt::Key_F);
+    EXPECT_EQ(Window->State().Settings.Fast, !fast);
+    Close();
+}
+
+} // namespace
+
+namespace {
+
+bool SamePixels(const TPixelGraphic& a, const TPixelGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.GetPixelColor(x, y) != b.GetPixelColor(x, y)) return false;
+    return true;
+}
+
+std::unique_ptr<TPixelGraphic> Fixture(const QString& name) {
+    auto image = std::make_unique<TPixelGraphic>();
+    image->LoadFromFile(QFile::encodeName(QString(GLIMMET_TEST_DATA) + "/" + name).toStdString());
+    return image;
+}
+
+TEST_F(MainWindowDisplay, AnAnimatedGifPlaysItsFramesComposedOnTheScreen) {
+    Store("AnimGIFDefault", "50");
+    QDir().mkpath(Home.Path() + "pics");
+    const QString gif = Home.Path() + "pics/optimized.gif";
+    QFile::copy(QString(GLIMMET_TEST_DATA) + "/gif/coalesce/optimized.gif", gif);
+    Prompter.QueueHintAnswer(false); // the hint on the animation speed, once
+    StartIn(Home.Path() + "pics/");
+    EXPECT_EQ(Window->State().Display.GifFrameCount, 3);
+    EXPECT_TRUE(SamePixels(*Image()->PixelGraphic(), *Fixture("gif/coalesce/optimized-0.ppm")));
+    const auto second = Fixture("gif/coalesce/optimized-1.ppm");
+    ASSERT_TRUE(RunUntil([&] { return SamePixels(*Image()->PixelGraphic(), *second); }));
+    EXPECT_TRUE(Child<QAction>("btnstop")->isVisible());
+    Trigger("btnstop");
+    EXPECT_FALSE(Child<QAction>("btnstop")->isVisible());
+    Close();
+}
+
+} // namespace
