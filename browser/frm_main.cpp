@@ -50,24 +50,6 @@ QWidget* Area(const char* name, QWidget* parent) {
     return area;
 }
 
-// Drawing stays locked and the hourglass shows while the panels are re-arranged.
-class TRearrangeScope {
-public:
-    explicit TRearrangeScope(QWidget& window) : FWindow(window) {
-        FWindow.setUpdatesEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TRearrangeScope() {
-        QApplication::restoreOverrideCursor();
-        FWindow.setUpdatesEnabled(true);
-    }
-    TRearrangeScope(const TRearrangeScope&) = delete;
-    TRearrangeScope& operator=(const TRearrangeScope&) = delete;
-
-private:
-    QWidget& FWindow;
-};
-
 // The program's hint timing: a hint shows 750 ms after the pointer comes to rest and stays 7.5 s.
 class THintStyle : public QProxyStyle {
 public:
@@ -203,6 +185,7 @@ void TfrmMain::ConnectCommands() {
     });
     ConnectLists();
     ConnectDisplay();
+    ConnectSlideshow();
     connect(FBookmarks, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         try {
             LoadBookmarkFile(item->data(Qt::UserRole).toString());
@@ -307,8 +290,13 @@ void TfrmMain::ArrangeLayout(int layout) {
     const TLayoutArrangement arrangement = LayoutArrangement(layout);
     FOuter->setOrientation(arrangement.LeftAboveImage ? Qt::Vertical : Qt::Horizontal);
     FLeft->setOrientation(arrangement.ModeBesideGrid ? Qt::Horizontal : Qt::Vertical);
-    QWidget* inGrid = arrangement.ImageAndGridSwapped ? static_cast<QWidget*>(FImage) : FFileBox;
-    QWidget* inImage = arrangement.ImageAndGridSwapped ? static_cast<QWidget*>(FFileBox) : FImage;
+    PlaceImageAndGrid(arrangement.ImageAndGridSwapped && !FullScreen());
+}
+
+// In layouts 2 and 6 the picture takes the grid's panel and the grid the picture's.
+void TfrmMain::PlaceImageAndGrid(bool swapped) {
+    QWidget* inGrid = swapped ? static_cast<QWidget*>(FImage) : FFileBox;
+    QWidget* inImage = swapped ? static_cast<QWidget*>(FFileBox) : FImage;
     for (QWidget* widget : {static_cast<QWidget*>(FImage), static_cast<QWidget*>(FFileBox)}) {
         FGridArea->layout()->removeWidget(widget);
         FImageArea->layout()->removeWidget(widget);

@@ -11,9 +11,13 @@
 #include "folder_list.h"
 #include "folders.h"
 #include "frame_host.h"
+#include "full_screen.h"
 #include "main_state.h"
 #include "main_window_services.h"
+#include "screen_saver.h"
+#include "slideshow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
 #include <QIcon>
@@ -27,6 +31,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QSlider;
 class QListWidget;
 class QMenu;
 class QFileSystemWatcher;
@@ -69,6 +75,24 @@ public:
     TMainMessage Message;
 };
 
+// Drawing stays locked and the hourglass shows while the panels are re-arranged.
+class TRearrangeScope {
+public:
+    explicit TRearrangeScope(QWidget& window) : FWindow(window) {
+        FWindow.setUpdatesEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TRearrangeScope() {
+        QApplication::restoreOverrideCursor();
+        FWindow.setUpdatesEnabled(true);
+    }
+    TRearrangeScope(const TRearrangeScope&) = delete;
+    TRearrangeScope& operator=(const TRearrangeScope&) = delete;
+
+private:
+    QWidget& FWindow;
+};
+
 class TfrmMain;
 
 // A command that opens a modal window, for its lifetime.
@@ -83,7 +107,10 @@ private:
     TfrmMain& FWindow;
 };
 
-class TfrmMain : public QMainWindow, public TFrameHost, public TMainWindowServices {
+class TfrmMain : public QMainWindow,
+                 public TFrameHost,
+                 public TMainWindowServices,
+                 private TFullScreenView {
 public:
     explicit TfrmMain(TMainWindowContext context);
     ~TfrmMain() override;
@@ -157,6 +184,19 @@ public:
     void Keypreparation();
     void KeysBack() { FKeysOn = true; }
     void SetDisplayLoader(TDisplayLoader loader);
+    // The slideshow, full screen and the hide-all state (frm_main_slideshow.cpp).
+    void btnSlideshowClick(const TCommand& sender);
+    void SlideshowOrderClick(const TCommand& sender);
+    void btnssloopClick(const TCommand& sender);
+    void BtnssnameClick(const TCommand& sender);
+    void ActivateSlideshow(bool multi);
+    void StopSlideshow();
+    bool SlideshowRunning() const { return FSlideRunning; }
+    void FullScreenbtnClick(const TCommand& sender);
+    void dofullscreen(bool on);
+    void dohideall(bool on);
+    bool HideAll() const { return FScreenModel.HideAll(); }
+    bool FullScreen() const override { return FScreenModel.FullScreen(); }
     // The GIF animation (frm_main_gif.cpp).
     void stopanimgif();
     void ChangeGifInterval(bool faster);
@@ -225,7 +265,6 @@ private:
     void LoadBookmarkFile(const QString& path) override;
     void CloseProgram() override { close(); }
     void StopActivity() override;
-    bool FullScreen() const override { return false; }
     TWindowPlacement WindowPlacement() const override;
     std::vector<TToolbarDock> ToolbarDocks() const override;
     TPanelGeometry PanelGeometry() const override;
@@ -279,6 +318,7 @@ private:
     void TickZoomMenu();
     void popStretchPopup(const QPoint& at);
     bool FilterStatusClick(QObject* watched, QEvent* event);
+    bool FilterDoubleClick(QObject* watched, QEvent* event);
     // Keys and the wheel (frm_main_keys.cpp).
     TKeyState KeyState() const;
     bool FilterKey(QObject* watched, QEvent* event);
@@ -288,6 +328,26 @@ private:
     void AskResetSettings();
     void GoToParentFolder();
     bool FilterWheel(QObject* watched, QEvent* event);
+    // The slideshow and full screen.
+    void ConnectSlideshow();
+    void ShowSlideshowOptions();
+    TSlideOrder SlideOrder() const;
+    void ResetSlideshowOptions();
+    void DelayTrackChange();
+    void ChangeSlideshowDelay(int positions);
+    void ShowSlideshowButtons();
+    void slideshowtimerTimer();
+    void RestartSlideshowTimer();
+    void ShowSlideshowName(const QString& file);
+    void ShowScreenButtons();
+    QRect OnPresentScreen(const QRect& placement) const;
+    void PlaceImageAndGrid(bool swapped);
+    void InhibitScreenSaver(bool on);
+    // TFullScreenView.
+    bool ListEmpty() const override;
+    void ShowFullScreen(bool savePlacement) override;
+    void ShowNormalScreen() override;
+    void StatesChanged() override;
 
     TRegistry& FRegistry;
     TPrompter& FPrompter;
@@ -339,6 +399,19 @@ private:
     QProgressBar* FGauge = nullptr;
     QMenu* FZoomMenu = nullptr; // View/Zoom
     QHash<QString, QAction*> FActions;
+
+    // The slideshow and full screen.
+    bool FSlideRunning = false;
+    bool FMultiShow = false;
+    bool FShowEnteredHideAll = false;
+    TRandomRound FRound;
+    QTimer* FSlideTimer = nullptr;
+    QSlider* FDelayTrack = nullptr;
+    QLineEdit* FDelayText = nullptr;
+    QLabel* FNameLabel = nullptr;
+    TFullScreenModel FScreenModel{*this};
+    TWindowPlacement FNormalPlacement;
+    TScreenSaverInhibitor FScreenSaver{SessionInhibitService()};
 
     // The picture shown, and the one being loaded or composed.
     QSize FPictureSize;

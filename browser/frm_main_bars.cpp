@@ -190,13 +190,18 @@ QToolBar* TfrmMain::Toolbar(const QString& name) const {
 
 void TfrmMain::ApplyBars() {
     const TSettings& s = FState.Settings;
-    // No slideshow runs yet: the slideshow toolbar stays hidden and the editing one may show.
+    const TBarVisibility shown =
+        BarVisibility(s, FSlideRunning, FScreenModel.FullScreen(), FScreenModel.HideAll());
+    const std::map<QString, bool> bars{{"MenuBar", shown.Menu},
+                                       {"MainToolbar", shown.MainToolbar},
+                                       {"SlideshowToolbar", shown.SlideshowToolbar},
+                                       {"EditingToolbar", shown.EditingToolbar}};
     for (const TToolbar& toolbar : MainToolbars()) {
         QToolBar* bar = Toolbar(toolbar.Name);
-        bar->setVisible(toolbar.Shows && s.*toolbar.Shows);
+        bar->setVisible(bars.at(toolbar.Name));
         bar->setIconSize(ToolbarIconSize(s.LargeToolbarImages));
     }
-    statusBar()->setVisible(s.StatusViz);
+    statusBar()->setVisible(shown.StatusBar);
     for (const TCommand& command : MainCommands())
         if (command.Shows) FActions.value(command.Name)->setChecked(s.*command.Shows);
 }

@@ -100,7 +100,7 @@ void TfrmMain::ConnectLists() {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (FilterKey(watched, event) || FilterWheel(watched, event) ||
-        FilterStatusClick(watched, event))
+        FilterStatusClick(watched, event) || FilterDoubleClick(watched, event))
         return true;
     if (watched == FImage && event->type() == QEvent::Resize) ImagePanelResized();
     if (watched != FTree && watched != FTree->viewport())
@@ -211,6 +211,7 @@ void TfrmMain::directorylistChange() {
 
 void TfrmMain::DirBoxClick() {
     if (FTreeDragPending) return;
+    StopSlideshow();
     if (TreeFolder() != FLastListed) FState.FolderListRefresh = true;
 }
 
@@ -246,6 +247,7 @@ void TfrmMain::SelectModePage(int browseMode, bool handedOver) {
 void TfrmMain::pgcModesChange(int browseMode, bool userChanged, bool handedOver) {
     // Saving an edited picture and the drop targets of the grid come with the editing and file
     // commands; nothing here has unsaved changes or takes drops yet.
+    StopSlideshow();
     clearcurrfile();
     const bool panelAbove = !LayoutArrangement(FLayout).ModeBesideGrid;
     if (panelAbove && FState.SetupFinished && userChanged)
@@ -399,6 +401,7 @@ void TfrmMain::UpdateFitIndicators() {
     FStretchLabel->setEnabled(FState.Options.Flag(TOptionField::Stretch));
     FFastLabel->setEnabled(FState.Settings.Fast);
     FActions.value("mkfast")->setChecked(FState.Settings.Fast);
+    ShowSlideshowOptions();
     ImagePanelResized();
 }
 

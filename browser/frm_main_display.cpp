@@ -160,6 +160,7 @@ void TfrmMain::LoadFinished(TJobFinishedEvent& event) {
         FImage->AdoptPixelGraphic(std::move(loaded->Picture));
         imagesize();
         showLabels(file, *loaded);
+        ShowSlideshowName(file);
         if (loaded->Animation) doanimgifsupport(std::move(loaded->Animation));
     } else {
         FImage->SetPixelGraphic(nullptr);
@@ -188,6 +189,7 @@ void TfrmMain::showok() {
     FActions.value("btnstop")->setVisible(FGifTimer->isActive());
     FImageArea->unsetCursor();
     doselectstatus();
+    RestartSlideshowTimer();
 }
 
 void TfrmMain::SetDisplayLoader(TDisplayLoader loader) {

@@ -93,6 +93,9 @@ TKeyState TfrmMain::KeyState() const {
     state.CurrentIsListItem =
         list.CurrentIndex() >= 0 && list.CurrentPath() == FState.Display.LastShown;
     state.AnimationRunning = FGif != nullptr;
+    state.FullScreen = FScreenModel.FullScreen();
+    state.HideAll = FScreenModel.HideAll();
+    state.SlideshowRunning = FSlideRunning;
     state.LoadRunning = FState.Display.Loading;
     state.HasCurrentFile = !FState.CurrentFile.isEmpty();
     return state;
@@ -201,6 +204,24 @@ bool TfrmMain::RunKey(const TKeyAction& action) {
     case TKeyCommand::GifIntervalLonger:
         ChangeGifInterval(false);
         break;
+    case TKeyCommand::StopSlideshow:
+        StopSlideshow();
+        break;
+    case TKeyCommand::EndHideAll:
+        dohideall(false);
+        break;
+    case TKeyCommand::ToggleHideAll:
+        dohideall(!FScreenModel.HideAll());
+        break;
+    case TKeyCommand::LeaveFullScreen:
+        dofullscreen(false);
+        break;
+    case TKeyCommand::SlideshowDelayDown:
+        ChangeSlideshowDelay(-1);
+        break;
+    case TKeyCommand::SlideshowDelayUp:
+        ChangeSlideshowDelay(1);
+        break;
     case TKeyCommand::MoveGridCell:
         MoveGridCell(action.Move);
         break;
@@ -241,6 +262,10 @@ bool TfrmMain::FilterWheel(QObject* watched, QEvent* event) {
         watched != &FImage->PicBox())
         return false;
     const int notches = FWheel.Add(static_cast<QWheelEvent*>(event)->angleDelta().y());
-    if (notches != 0) MoveBy(WheelStep(notches));
+    if (notches == 0) return true;
+    if (FSlideRunning)
+        ChangeSlideshowDelay(notches);
+    else
+        MoveBy(WheelStep(notches));
     return true;
 }
