@@ -5,15 +5,18 @@
 #include "format_registry.h"
 #include "gif_compose.h"
 #include "jpeg_format.h"
+#include "multishow.h"
 #include "pg_display_copy.h"
 #include "pg_stream.h"
 #include "thumb_dimensions.h"
 #include "thumb_files.h"
+#include "thumb_geometry.h"
 
 #include <QFileInfo>
 
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -66,6 +69,35 @@ void loadGeneral(const TDisplayLoadRequest& r, TStream& stream, TDisplayLoaded& 
     out.Picture = out.Animation->Next();
 }
 
+bool isPrematureEnd(const std::exception& error) {
+    return std::string_view(error.what()).ends_with("Premature end of JPEG file");
+}
+
+// A cell decodes no larger than it needs; reader warnings raise, but a JPEG cut short still
+// shows what arrived.
+void loadCell(const TDisplayLoadRequest& r, const TPGImageInfo& info, TStream& stream,
+              TDisplayLoaded& out) {
+    TPGCallOptions options;
+    options.WarningAction = pgwaRaise;
+    options.HintWidth = r.Cell.width();
+    options.HintHeight = r.Cell.height();
+    out.Picture->SetCallOptions(options);
+    try {
+        if (r.JpegPath) {
+            TJPGDecodeOptions jpeg;
+            jpeg.ScaleDenom = JpegScaleFor({info.Width, info.Height}, r.Cell);
+            jpeg.Performance = jpgBestSpeed;
+            LoadJPEGScaled(stream, *out.Picture, jpeg);
+        } else {
+            PGLoadImage(PGRegistry(), *out.Picture, stream, extensionOf(r.Path), 0);
+        }
+    } catch (const EPixelGraphic& error) {
+        if (!isPrematureEnd(error) || out.Picture->Empty()) throw;
+    }
+    if (out.Picture->Empty()) throw std::runtime_error("The file holds no picture");
+    out.Picture = ComposeCell(*out.Picture, r.Cell, r.Background);
+}
+
 } // namespace
 
 TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& context) {
@@ -82,7 +114,9 @@ TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& c
     const TPGImageInfo info = HeaderInfo(*opened->Stream, extensionOf(request.Path));
     out.Dimensions = DimensionText(info);
     reportTo(*out.Picture, context);
-    if (request.JpegPath)
+    if (!request.Cell.isEmpty())
+        loadCell(request, info, *opened->Stream, out);
+    else if (request.JpegPath)
         loadJpeg(request, info, *opened->Stream, out);
     else
         loadGeneral(request, *opened->Stream, out);

@@ -24,6 +24,9 @@ struct TDisplayLoadRequest {
     int FastMethod = 1; // 1..4
     QSize Area;         // the image panel
     bool Shrink = true; // shrink for this load, before the fast choice
+    // A multishow cell: the picture is fitted into a cell of this size on the background.
+    QSize Cell;
+    uint32_t Background = 0;
 };
 
 struct TDisplayLoaded {

@@ -186,6 +186,7 @@ public:
     void SetDisplayLoader(TDisplayLoader loader);
     // The slideshow, full screen and the hide-all state (frm_main_slideshow.cpp).
     void btnSlideshowClick(const TCommand& sender);
+    void btnMultiShowClick(const TCommand& sender);
     void SlideshowOrderClick(const TCommand& sender);
     void btnssloopClick(const TCommand& sender);
     void BtnssnameClick(const TCommand& sender);
@@ -343,6 +344,10 @@ private:
     QRect OnPresentScreen(const QRect& placement) const;
     void PlaceImageAndGrid(bool swapped);
     void InhibitScreenSaver(bool on);
+    bool MultishowCellLoad(TDisplayLoadRequest& request);
+    void RebuildMultiCanvas();
+    void MultishowCellLoaded(const QRect& at, const TPixelGraphic& cell);
+    void hidemultiss();
     // TFullScreenView.
     bool ListEmpty() const override;
     void ShowFullScreen(bool savePlacement) override;
@@ -409,6 +414,10 @@ private:
     QSlider* FDelayTrack = nullptr;
     QLineEdit* FDelayText = nullptr;
     QLabel* FNameLabel = nullptr;
+    TPGImage* FMultiCanvas = nullptr;
+    bool FMultiRebuild = false;
+    int FNextCell = 1;
+    QRect FLoadingCell; // the multishow cell being loaded; empty for a normal load
     TFullScreenModel FScreenModel{*this};
     TWindowPlacement FNormalPlacement;
     TScreenSaverInhibitor FScreenSaver{SessionInhibitService()};

@@ -121,6 +121,7 @@ void TfrmMain::startLoad(const QString& file) {
     request.FastMethod = FState.Options.Value(TOptionField::FastMethod);
     request.Area = ImagePanelSize();
     request.Shrink = FState.Display.ShrinkThisLoad;
+    if (FSlideRunning && FMultiShow && !MultishowCellLoad(request)) return showok();
     FLoadJob = FDisplayJobs.Submit(
         [loader = FLoader, request](TJobContext& context) { return loader(request, context); },
         {0, 1});
@@ -153,7 +154,11 @@ void TfrmMain::LoadFinished(TJobFinishedEvent& event) {
     TDisplayState& d = FState.Display;
     const QString file = FState.CurrentFile;
     TDisplayLoaded* loaded = event.Result<TDisplayLoaded>();
-    if (event.State() == TJobState::Done && loaded) {
+    if (const QRect cell = std::exchange(FLoadingCell, QRect()); !cell.isEmpty()) {
+        if (event.State() == TJobState::Done && loaded) MultishowCellLoaded(cell, *loaded->Picture);
+        if (event.State() == TJobState::Failed)
+            FFileLabel->setText("Error encountered whilst loading this file.");
+    } else if (event.State() == TJobState::Done && loaded) {
         d.FastFactor = loaded->FastFactor;
         d.ShrinkThisLoad = loaded->Shrink;
         FPictureSize = {loaded->Picture->Width(), loaded->Picture->Height()};
@@ -376,6 +381,7 @@ void TfrmMain::Keypreparation() {
 // A resize of the panel fits anew, or applies the zoom again.
 void TfrmMain::ImagePanelResized() {
     const TDisplayState& d = FState.Display;
+    if (FMultiCanvas && FMultiCanvas->isVisible()) FMultiRebuild = true;
     if (d.NoImage) return;
     if (d.ZoomMode)
         ApplyZoom(d.ZoomPercent);

@@ -4,6 +4,7 @@
 #include "frm_main.h"
 
 #include "main_commands.h"
+#include "multishow.h"
 #include "pg_image.h"
 #include "thumb_grid.h"
 
@@ -94,6 +95,13 @@ void TfrmMain::btnSlideshowClick(const TCommand&) {
         ActivateSlideshow(false);
 }
 
+void TfrmMain::btnMultiShowClick(const TCommand&) {
+    if (FSlideRunning && FMultiShow)
+        StopSlideshow();
+    else
+        ActivateSlideshow(true);
+}
+
 void TfrmMain::ResetSlideshowOptions() {
     FState.Options.SetValue(TOptionField::SlideshowOrder, int(TSlideOrder::Forward));
     FState.Options.SetFlag(TOptionField::Loop, true);
@@ -147,6 +155,7 @@ void TfrmMain::ActivateSlideshow(bool multi) {
     if (CurrentList().Count() == 0) return ShowSlideshowButtons();
     FSlideRunning = true;
     FMultiShow = multi;
+    FMultiRebuild = multi;
     ShowSlideshowButtons();
     ApplyBars();
     if (FState.Settings.FullScreenSlideshow && !FScreenModel.HideAll())
@@ -164,6 +173,10 @@ void TfrmMain::StopSlideshow() {
     FNameLabel->hide();
     if (FState.Display.Loading) FLoadJob.Cancel();
     if (std::exchange(FShowEnteredHideAll, false)) FScreenModel.SetHideAll(false);
+    if (FMultiShow) {
+        hidemultiss();
+        ShowImage(true, true);
+    }
     InhibitScreenSaver(FScreenModel.FullScreen());
     ShowSlideshowButtons();
     ApplyBars();
@@ -293,4 +306,55 @@ bool TfrmMain::FilterDoubleClick(QObject* watched, QEvent* event) {
     if (watched != FImage->viewport() && watched != &FImage->PicBox()) return false;
     dohideall(!FScreenModel.HideAll());
     return true;
+}
+
+// The next cell of the grid for this load; false when the canvas has no room for one.
+bool TfrmMain::MultishowCellLoad(TDisplayLoadRequest& request) {
+    if (FMultiRebuild) RebuildMultiCanvas();
+    const TSettings& s = FState.Settings;
+    const std::optional<QRect> cell =
+        MultishowCell(FNextCell, s.SSMultiVert, s.SSMultiHorz, FMultiCanvas->contentsRect().size());
+    FNextCell = NextMultishowCell(FNextCell, s.SSMultiVert, s.SSMultiHorz);
+    if (!cell) return false;
+    FLoadingCell = *cell;
+    request.Cell = cell->size();
+    request.Background = s.OverrideBGColor ? s.BGColor : 0;
+    return true;
+}
+
+// A canvas of the image area's size over it; the next picture goes into the first cell.
+void TfrmMain::RebuildMultiCanvas() {
+    FMultiRebuild = false;
+    FNextCell = 1;
+    if (!FMultiCanvas) {
+        FMultiCanvas = new TPGImage(FImage->parentWidget());
+        FMultiCanvas->setObjectName("MultiCanvas");
+        FMultiCanvas->setFrameShape(QFrame::NoFrame);
+        FMultiCanvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FMultiCanvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    FImage->SetPixelGraphic(nullptr);
+    FState.Display.NoImage = true;
+    FMultiCanvas->setParent(FImage->parentWidget());
+    FMultiCanvas->setGeometry(FImage->geometry());
+    const QSize size = FMultiCanvas->contentsRect().size();
+    if (size.isEmpty()) return;
+    const TSettings& s = FState.Settings;
+    FMultiCanvas->AdoptPixelGraphic(FilledImage(size, s.OverrideBGColor ? s.BGColor : 0));
+    FMultiCanvas->show();
+    FMultiCanvas->raise();
+}
+
+void TfrmMain::MultishowCellLoaded(const QRect& at, const TPixelGraphic& cell) {
+    if (!FMultiCanvas || !FMultiCanvas->isVisible()) return;
+    TPixelGraphic* canvas = FMultiCanvas->PixelGraphic();
+    if (!canvas) return;
+    canvas->CopyRect(at.left(), at.top(), cell, 0, 0, cell.Height(), cell.Width());
+    canvas->Changed();
+}
+
+void TfrmMain::hidemultiss() {
+    if (!FMultiCanvas) return;
+    FMultiCanvas->hide();
+    FMultiCanvas->SetPixelGraphic(nullptr);
 }

@@ -30,7 +30,7 @@ constexpr TCommand Commands[] = {
     {"btnstop", nullptr, "Stop", "Stop loading current image (Ctrl+click: Reset All) [0]", B::Main, "process-stop", nullptr, &TfrmMain::btnstopClick},
     {"btnfullscreen", nullptr, "Full Screen", "Show image full screen [Space]", B::Main, "view-fullscreen", nullptr, &TfrmMain::FullScreenbtnClick},
     {"btnslideshow", nullptr, "Slideshow", "Slideshow (Ctrl+click: Reset Slideshow Options) [S]", B::Main, "media-playback-start", nullptr, &TfrmMain::btnSlideshowClick},
-    {"btnmultishow", nullptr, "Multishow", "Displays images in sequence in multiple rows and columns", B::Main, "view-grid"},
+    {"btnmultishow", nullptr, "Multishow", "Displays images in sequence in multiple rows and columns", B::Main, "view-grid", nullptr, &TfrmMain::btnMultiShowClick},
     {"btnnewwindow", nullptr, "New Window", "Launch into a new image window [N] (Ctrl+click: Close All Image Windows) ", B::Main, "window-new"},
     {"btnthumbmode", nullptr, "File Display", "Switch between Thumbnails, Small Thumbs and Filenames", B::Main, "view-list-icons", nullptr, &TfrmMain::SetThumbModeFromCommand},
     {"btnsort", nullptr, "Sort", "File sorting", B::Main, "view-sort-ascending", nullptr, &TfrmMain::popFileSortPopup}, // drops down the File Sorting menu
@@ -123,7 +123,7 @@ constexpr TCommand Commands[] = {
     {"mkFullScreen", "View", "&Full Screen &View", "", B::None, nullptr, nullptr, &TfrmMain::FullScreenbtnClick},
     {"mkNewWindow", "View", "Open in &New Window"},
     {"mkSlideshow", "View", "&Slideshow", "", B::None, nullptr, nullptr, &TfrmMain::btnSlideshowClick},
-    {"mkMultishow", "View", "Multishow"},
+    {"mkMultishow", "View", "Multishow", "", B::None, nullptr, nullptr, &TfrmMain::btnMultiShowClick},
     {"btnssdown", nullptr, "Reverse", "Show files in reverse order", B::Slideshow, "media-seek-backward", nullptr, &TfrmMain::SlideshowOrderClick},
     {"btnssup", nullptr, "Forward", "Show files in a sequential order", B::Slideshow, "media-seek-forward", nullptr, &TfrmMain::SlideshowOrderClick},
     {"btnssrandom", nullptr, "Random", "Show files in a random order", B::Slideshow, "media-playlist-shuffle", nullptr, &TfrmMain::SlideshowOrderClick},

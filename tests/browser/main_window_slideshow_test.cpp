@@ -4,7 +4,10 @@
 
 #include "main_window_fixture.h"
 
+#include "multishow.h"
+
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -20,7 +23,10 @@ protected:
         Store("GetStarted", "False");
         Store("TipsOnStart", "False");
         SilenceModeHints();
-        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteImage(name, 16);
+        QDir().mkpath(Home.Path() + "pics");
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+            FilledImage({16, 10}, 0xFFFFFF)
+                ->SaveToFile(QFile::encodeName(Home.Path() + "pics/" + name).toStdString());
         Store("LastDir", Home.Path() + "pics/");
     }
     void StartWith(const TOptions& options) {
@@ -57,6 +63,35 @@ TEST_F(MainWindowSlideshow, AShowWithoutLoopVisitsEveryItemAndStops) {
     EXPECT_FALSE(Child<QToolBar>("SlideshowToolbar")->isVisible());
     EXPECT_TRUE(Child<QToolBar>("EditingToolbar")->isVisible());
     EXPECT_FALSE(Child<QAction>("btnslideshow")->isChecked());
+    Close();
+}
+
+TEST_F(MainWindowSlideshow, MultishowFillsTheCellsOfItsCanvasAndGivesTheAreaBack) {
+    TOptions options;
+    options.SetValue(TOptionField::SlideshowDelay, 0);
+    Store("SSMultiVert", "2");
+    Store("SSMultiHorz", "2");
+    StartWith(options);
+    Child<QAction>("btnmultishow")->trigger();
+    auto* canvas = Child<TPGImage>("MultiCanvas");
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->isVisible());
+    // Every cell gets a picture (white on black), the margins stay black.
+    const auto cellsFilled = [&] {
+        const TPixelGraphic* image = canvas->PixelGraphic();
+        if (!image) return false;
+        const int w = image->Width(), h = image->Height();
+        for (const QPoint centre :
+             {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(w / 4, 3 * h / 4)})
+            if (image->GetPixelColor(centre.x(), centre.y()) == 0) return false;
+        return image->GetPixelColor(0, 0) == 0;
+    };
+    ASSERT_TRUE(RunUntil(cellsFilled));
+    EXPECT_TRUE(Child<QAction>("btnmultishow")->isChecked());
+    Child<QAction>("btnmultishow")->trigger();
+    EXPECT_FALSE(Window->SlideshowRunning());
+    EXPECT_FALSE(canvas->isVisible());
+    ASSERT_TRUE(RunUntil([&] { return !Window->State().Display.NoImage; }));
     Close();
 }
 

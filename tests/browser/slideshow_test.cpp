@@ -2,12 +2,14 @@
 // with the hide-all state over a recording view.
 
 #include "full_screen.h"
+#include "multishow.h"
 #include "settings_table.h"
 #include "slideshow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -93,6 +95,38 @@ TEST(Slideshow, RandomRoundFollowsTheListAsItChanges) {
     }
     EXPECT_EQ(shown.size(), 4);
     EXPECT_TRUE(shown.contains("/p/d"));
+}
+
+TEST(Multishow, CellsOfTheGrid) {
+    struct TCase {
+        int Cell, Rows, Columns;
+        QSize Canvas;
+        std::optional<QRect> Expected;
+    };
+    // Cell 3 of 2 x 2 on 400 x 300: top 151, left 1, bottom 299, right 199 (exclusive).
+    for (const TCase& c :
+         {TCase{3, 2, 2, {400, 300}, QRect(QPoint(1, 151), QPoint(198, 298))},
+          TCase{1, 2, 2, {400, 300}, QRect(QPoint(1, 1), QPoint(198, 148))},
+          TCase{5, 2, 2, {400, 300}, QRect(QPoint(1, 1), QPoint(198, 148))},
+          TCase{4, 2, 2, {400, 300}, QRect(QPoint(201, 151), QPoint(398, 298))},
+          TCase{1, 10, 1, {100, 15}, std::nullopt}, TCase{1, 1, 1, {2, 2}, std::nullopt},
+          TCase{1, 1, 1, {3, 3}, QRect(1, 1, 1, 1)}, TCase{1, 1, 1, {0, 0}, std::nullopt}})
+        EXPECT_EQ(MultishowCell(c.Cell, c.Rows, c.Columns, c.Canvas), c.Expected) << c.Cell;
+    EXPECT_EQ(NextMultishowCell(3, 2, 2), 4);
+    EXPECT_EQ(NextMultishowCell(4, 2, 2), 1);
+}
+
+TEST(Multishow, APictureIsFittedAndCentredOnTheBackground) {
+    EXPECT_EQ(FitIntoCell({4, 2}, {10, 10}), QSize(10, 5));
+    EXPECT_EQ(FitIntoCell({2, 4}, {10, 10}), QSize(5, 10));
+    EXPECT_EQ(FitIntoCell({10000, 1}, {10, 10}), QSize(10, 1));
+    const std::unique_ptr<TPixelGraphic> red = FilledImage({4, 2}, 0x0000FF);
+    const std::unique_ptr<TPixelGraphic> cell = ComposeCell(*red, {10, 10}, 0xFF0000);
+    ASSERT_EQ(cell->Width(), 10);
+    ASSERT_EQ(cell->Height(), 10);
+    EXPECT_EQ(cell->BitCount(), 24);
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(cell->GetPixelColor(5, y), y >= 2 && y < 7 ? 0x0000FFu : 0xFF0000u) << y;
 }
 
 class TRecordingView : public TFullScreenView {
