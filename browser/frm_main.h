@@ -300,6 +300,7 @@ private:
     void showMissing(const QString& file);
     void startLoad(const QString& file);
     void Performbeep();
+    void ShowStopButton();
     bool DisplayEvent(QEvent* event);
     void LoadFinished(TJobFinishedEvent& event);
     void showLabels(const QString& file, const TDisplayLoaded& loaded);

@@ -49,7 +49,7 @@ void TfrmMain::ConnectDisplay() {
     for (QAction* zoom : FZoomMenu->actions()) zoom->setCheckable(true);
     connect(FZoomMenu, &QMenu::aboutToShow, this, [this] { TickZoomMenu(); });
     for (QLabel* label : {FZoomLabel, FShrinkLabel, FStretchLabel}) label->installEventFilter(this);
-    FActions.value("btnstop")->setVisible(false);
+    ShowStopButton();
     FGifTimer = new QTimer(this);
     connect(FGifTimer, &QTimer::timeout, this, [this] { GIfTimerTimer(); });
     FImage->installEventFilter(this);
@@ -87,6 +87,7 @@ void TfrmMain::ShowImage(bool load, bool force) {
     }
     d.LastShown = file;
     startLoad(file);
+    ShowStopButton();
 }
 
 void TfrmMain::beginLoad() {
@@ -127,6 +128,12 @@ void TfrmMain::startLoad(const QString& file) {
         {0, 1});
 }
 
+// Stop stays in its place on the toolbar, so the buttons after it never move under the
+// pointer; it is enabled while a load or an animation runs.
+void TfrmMain::ShowStopButton() {
+    FActions.value("btnstop")->setEnabled(FState.Display.Loading || FGif);
+}
+
 void TfrmMain::Performbeep() {
     if (FState.Settings.BeepOnError) QApplication::beep();
 }
@@ -137,7 +144,6 @@ bool TfrmMain::DisplayEvent(QEvent* event) {
         if (progress->JobId() == FLoadJob.Id() && FState.Display.Loading) {
             FGauge->setValue(progress->Percent());
             FGauge->show();
-            FActions.value("btnstop")->setVisible(true);
         }
         return true;
     }
@@ -166,7 +172,6 @@ void TfrmMain::LoadFinished(TJobFinishedEvent& event) {
         imagesize();
         showLabels(file, *loaded);
         ShowSlideshowName(file);
-        if (loaded->Animation) doanimgifsupport(std::move(loaded->Animation));
     } else {
         FImage->SetPixelGraphic(nullptr);
         d.NoImage = true;
@@ -176,6 +181,7 @@ void TfrmMain::LoadFinished(TJobFinishedEvent& event) {
                                                  : "Error encountered whilst loading this file.");
     }
     showok();
+    if (loaded && loaded->Animation) doanimgifsupport(std::move(loaded->Animation));
 }
 
 void TfrmMain::showLabels(const QString& file, const TDisplayLoaded& loaded) {
@@ -191,7 +197,7 @@ void TfrmMain::showLabels(const QString& file, const TDisplayLoaded& loaded) {
 void TfrmMain::showok() {
     FState.Display.Loading = false;
     FGauge->hide();
-    FActions.value("btnstop")->setVisible(FGifTimer->isActive());
+    ShowStopButton();
     FImageArea->unsetCursor();
     doselectstatus();
     RestartSlideshowTimer();

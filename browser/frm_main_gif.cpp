@@ -22,9 +22,13 @@ const QString GifHintText = QStringLiteral(
 
 void TfrmMain::doanimgifsupport(std::shared_ptr<TGifCompositor> animation) {
     FState.Display.GifFrameCount = animation->FrameCount();
-    FActions.value("btnstop")->setVisible(true);
-    if (FState.Warnings.WarningGIFAnim)
-        FState.Warnings.WarningGIFAnim = showwarning("GIF Animation Speed", GifHintText, true);
+    // After the load has ended, so the hint's own event loop finds the window at rest.
+    if (FState.Warnings.WarningGIFAnim && !FSlideRunning)
+        QTimer::singleShot(0, this, [this] {
+            if (FState.Warnings.WarningGIFAnim)
+                FState.Warnings.WarningGIFAnim =
+                    showwarning("GIF Animation Speed", GifHintText, true);
+        });
     // The current file may change before the animation stops: its speed is kept under its own.
     FGifFile = FState.CurrentFile;
     FGifInterval =
@@ -34,6 +38,7 @@ void TfrmMain::doanimgifsupport(std::shared_ptr<TGifCompositor> animation) {
     FGifTickWaiting = false;
     ComposeNextFrame();
     FGifTimer->start(FGifInterval);
+    ShowStopButton();
 }
 
 void TfrmMain::ComposeNextFrame() {
@@ -67,7 +72,7 @@ void TfrmMain::stopanimgif() {
     FGifJob.Cancel();
     FGif.reset();
     FGifNext.reset();
-    FActions.value("btnstop")->setVisible(FState.Display.Loading);
+    ShowStopButton();
     WriteGifInterval(FFolders.whereisdata(), FGifFile, FGifInterval, FState.Settings.AnimGIFDefault,
                      FState.Settings.RememberGIFDelay);
 }

@@ -257,6 +257,9 @@ void TfrmMain::ShowFullScreen(bool savePlacement) {
     PlaceImageAndGrid(false);
     FImage->setFrameShape(QFrame::NoFrame);
     showFullScreen();
+    // Without a window manager to apply the state, the window covers the screen itself.
+    if (const QScreen* screen = QGuiApplication::screenAt(geometry().center()))
+        setGeometry(screen->geometry());
     InhibitScreenSaver(true);
 }
 

@@ -139,13 +139,13 @@ TEST_F(MainWindowDisplay, StopCancelsALoadAndANewSelectionWaitsForTheRunningOne)
     Window->SetDisplayLoader(gate.Loader());
 
     ShowItem(1);
-    ASSERT_TRUE(RunUntil([&] { return Child<QAction>("btnstop")->isVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return Child<QAction>("btnstop")->isEnabled(); }));
     EXPECT_FALSE(Loaded());
     Trigger("btnstop");
     ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
     EXPECT_TRUE(Window->State().Display.NoImage);
     EXPECT_EQ(Image()->PixelGraphic(), nullptr);
-    EXPECT_FALSE(Child<QAction>("btnstop")->isVisible());
+    EXPECT_FALSE(Child<QAction>("btnstop")->isEnabled());
 
     // Without cancel-on-select the running load ends first, then the new item shows; the
     // picture is never the one of the item left.
@@ -311,9 +311,9 @@ TEST_F(MainWindowDisplay, AnAnimatedGifPlaysItsFramesComposedOnTheScreen) {
     EXPECT_TRUE(SamePixels(*Image()->PixelGraphic(), *Fixture("gif/coalesce/optimized-0.ppm")));
     const auto second = Fixture("gif/coalesce/optimized-1.ppm");
     ASSERT_TRUE(RunUntil([&] { return SamePixels(*Image()->PixelGraphic(), *second); }));
-    EXPECT_TRUE(Child<QAction>("btnstop")->isVisible());
+    EXPECT_TRUE(Child<QAction>("btnstop")->isEnabled());
     Trigger("btnstop");
-    EXPECT_FALSE(Child<QAction>("btnstop")->isVisible());
+    EXPECT_FALSE(Child<QAction>("btnstop")->isEnabled());
     Close();
 }
 

@@ -391,10 +391,10 @@ TEST_F(MainWindow, CommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         const QAction* action = Child<QAction>(command.Name);
         ASSERT_NE(action, nullptr) << command.Name;
         // The folder is empty: of the commands that follow the list, only sorting is allowed.
-        // A hidden command (the false-extension filter while false extensions are not
-        // supported, Stop while nothing loads or plays) is disabled.
+        // The false-extension filter is hidden, so disabled, while false extensions are not
+        // supported; Stop waits for a load or an animation.
         const bool allowed = (!StatusGoverns(command.Name) || QString(command.Name) == "btnsort") &&
-                             action->isVisible();
+                             action->isVisible() && QString(command.Name) != "btnstop";
         EXPECT_EQ(action->isEnabled(), command.Handler != nullptr && allowed) << command.Name;
         EXPECT_EQ(action->text(), command.Caption) << command.Name;
         EXPECT_EQ(action->shortcut(), QKeySequence(command.Shortcut ? command.Shortcut : ""))
