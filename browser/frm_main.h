@@ -14,6 +14,7 @@
 #include "full_screen.h"
 #include "main_state.h"
 #include "main_window_services.h"
+#include "prefetch.h"
 #include "screen_saver.h"
 #include "slideshow.h"
 
@@ -299,6 +300,12 @@ private:
     void beginLoad();
     void showMissing(const QString& file);
     void startLoad(const QString& file);
+    bool ShrinkForLoad() const;
+    TDisplayLoadRequest RequestFor(const QString& file) const;
+    TJobHandle SubmitLoad(const TDisplayLoadRequest& request, int priority);
+    void Displayed(TDisplayLoaded loaded);
+    void Prefetch();
+    void PrefetchFinished(TJobFinishedEvent& event);
     void Performbeep();
     void ShowStopButton();
     bool DisplayEvent(QEvent* event);
@@ -427,6 +434,11 @@ private:
     QSize FPictureSize;
     TDisplayLoader FLoader = RunDisplayLoad;
     TJobHandle FLoadJob, FGifJob;
+    // The next item in the direction of travel (0: none known), decoded ahead.
+    int FDirection = 1;
+    TPrefetchCache FPrefetch;
+    TPrefetchKey FPrefetchKey;
+    TJobHandle FPrefetchJob;
     std::mt19937 FRandom{std::random_device{}()};
     bool FKeysOn = true;
     TWheelNotches FWheel;

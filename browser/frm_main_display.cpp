@@ -9,6 +9,7 @@
 #include "main_commands.h"
 #include "path_text.h"
 #include "pg_image.h"
+#include "prefetch.h"
 #include "shutdown.h"
 #include "thumb_grid.h"
 #include "thumb_maker.h"
@@ -97,9 +98,7 @@ void TfrmMain::beginLoad() {
     d.GifFrameCount = 0;
     d.Loading = true;
     d.FastFactor = 1;
-    const bool fastMethodOne =
-        FState.Settings.Fast && FState.Options.Value(TOptionField::FastMethod) == 1;
-    d.ShrinkThisLoad = fastMethodOne || FState.Options.Flag(TOptionField::Shrink);
+    d.ShrinkThisLoad = ShrinkForLoad();
     FState.PendingDisplay = false;
     d.ZoomMode = false;
     FImage->horizontalScrollBar()->setValue(0);
@@ -114,18 +113,70 @@ void TfrmMain::showMissing(const QString& file) {
     showok();
 }
 
-void TfrmMain::startLoad(const QString& file) {
+bool TfrmMain::ShrinkForLoad() const {
+    const bool fastMethodOne =
+        FState.Settings.Fast && FState.Options.Value(TOptionField::FastMethod) == 1;
+    return fastMethodOne || FState.Options.Flag(TOptionField::Shrink);
+}
+
+TDisplayLoadRequest TfrmMain::RequestFor(const QString& file) const {
     TDisplayLoadRequest request;
     request.Path = file;
     request.JpegPath = IsJpegName(file);
     request.Fast = FState.Settings.Fast;
     request.FastMethod = FState.Options.Value(TOptionField::FastMethod);
     request.Area = ImagePanelSize();
-    request.Shrink = FState.Display.ShrinkThisLoad;
-    if (FSlideRunning && FMultiShow && !MultishowCellLoad(request)) return showok();
-    FLoadJob = FDisplayJobs.Submit(
+    request.Shrink = ShrinkForLoad();
+    return request;
+}
+
+TJobHandle TfrmMain::SubmitLoad(const TDisplayLoadRequest& request, int priority) {
+    return FDisplayJobs.Submit(
         [loader = FLoader, request](TJobContext& context) { return loader(request, context); },
-        {0, 1});
+        {0, priority});
+}
+
+// A picture decoded ahead is shown at once; one still being decoded ahead becomes the load.
+void TfrmMain::startLoad(const QString& file) {
+    TDisplayLoadRequest request = RequestFor(file);
+    if (FSlideRunning && FMultiShow) {
+        if (!MultishowCellLoad(request)) return showok();
+        FLoadJob = SubmitLoad(request, 1);
+        return;
+    }
+    if (const std::optional<TFileStamp> stamp = RegularFileStamp(file)) {
+        const TPrefetchKey key = PrefetchKey(request, *stamp);
+        if (std::optional<TDisplayLoaded> ready = FPrefetch.Take(key))
+            return Displayed(std::move(*ready));
+        if (FPrefetchJob && !FPrefetchJob.Outcome() && FPrefetchKey == key) {
+            FLoadJob = std::exchange(FPrefetchJob, TJobHandle());
+            FLoadJob.SetPriority(1);
+            return;
+        }
+    }
+    FLoadJob = SubmitLoad(request, 1);
+}
+
+// The next item in the direction of travel, decoded while the shown one is looked at.
+void TfrmMain::Prefetch() {
+    const TFileListModel& list = CurrentList();
+    const int next = list.CurrentIndex() + FDirection;
+    if (FDirection == 0 || next < 0 || next >= list.Count() || (FSlideRunning && FMultiShow))
+        return;
+    const TDisplayLoadRequest request = RequestFor(list.PathAt(next));
+    const std::optional<TFileStamp> stamp = RegularFileStamp(request.Path);
+    if (!stamp) return;
+    FPrefetchJob.Cancel();
+    FPrefetchKey = PrefetchKey(request, *stamp);
+    FPrefetchJob = SubmitLoad(request, -1);
+}
+
+void TfrmMain::PrefetchFinished(TJobFinishedEvent& event) {
+    FPrefetchJob = TJobHandle();
+    TDisplayLoaded* loaded = event.Result<TDisplayLoaded>();
+    // An animation plays from its own compositor: it is decoded when shown.
+    if (event.State() == TJobState::Done && loaded && !loaded->Animation)
+        FPrefetch.Put(FPrefetchKey, std::move(*loaded));
 }
 
 // Stop stays in its place on the toolbar, so the buttons after it never move under the
@@ -153,35 +204,47 @@ bool TfrmMain::DisplayEvent(QEvent* event) {
         LoadFinished(*finished);
     else if (finished->JobId() == FGifJob.Id())
         GifFrameEvent(*finished);
+    else if (finished->JobId() == FPrefetchJob.Id())
+        PrefetchFinished(*finished);
     return true;
 }
 
 void TfrmMain::LoadFinished(TJobFinishedEvent& event) {
+    TDisplayLoaded* loaded =
+        event.State() == TJobState::Done ? event.Result<TDisplayLoaded>() : nullptr;
+    const bool failed = event.State() == TJobState::Failed;
+    if (const QRect cell = std::exchange(FLoadingCell, QRect()); !cell.isEmpty()) {
+        if (loaded) MultishowCellLoaded(cell, *loaded->Picture);
+        if (failed) FFileLabel->setText("Error encountered whilst loading this file.");
+        return showok();
+    }
+    if (loaded) return Displayed(std::move(*loaded));
+    TDisplayState& d = FState.Display;
+    FImage->SetPixelGraphic(nullptr);
+    d.NoImage = true;
+    d.LastShown.clear();
+    const QString file = FState.CurrentFile;
+    if (failed)
+        FFileLabel->setText(IsJpegName(file) ? "Error encountered loading file, " + file
+                                             : "Error encountered whilst loading this file.");
+    showok();
+}
+
+void TfrmMain::Displayed(TDisplayLoaded loaded) {
     TDisplayState& d = FState.Display;
     const QString file = FState.CurrentFile;
-    TDisplayLoaded* loaded = event.Result<TDisplayLoaded>();
-    if (const QRect cell = std::exchange(FLoadingCell, QRect()); !cell.isEmpty()) {
-        if (event.State() == TJobState::Done && loaded) MultishowCellLoaded(cell, *loaded->Picture);
-        if (event.State() == TJobState::Failed)
-            FFileLabel->setText("Error encountered whilst loading this file.");
-    } else if (event.State() == TJobState::Done && loaded) {
-        d.FastFactor = loaded->FastFactor;
-        d.ShrinkThisLoad = loaded->Shrink;
-        FPictureSize = {loaded->Picture->Width(), loaded->Picture->Height()};
-        FImage->AdoptPixelGraphic(std::move(loaded->Picture));
-        imagesize();
-        showLabels(file, *loaded);
-        ShowSlideshowName(file);
-    } else {
-        FImage->SetPixelGraphic(nullptr);
-        d.NoImage = true;
-        d.LastShown.clear();
-        if (event.State() == TJobState::Failed)
-            FFileLabel->setText(IsJpegName(file) ? "Error encountered loading file, " + file
-                                                 : "Error encountered whilst loading this file.");
-    }
+    d.FastFactor = loaded.FastFactor;
+    d.ShrinkThisLoad = loaded.Shrink;
+    FPictureSize = {loaded.Picture->Width(), loaded.Picture->Height()};
+    FImage->AdoptPixelGraphic(std::move(loaded.Picture));
+    imagesize();
+    showLabels(file, loaded);
+    ShowSlideshowName(file);
     showok();
-    if (loaded && loaded->Animation) doanimgifsupport(std::move(loaded->Animation));
+    if (loaded.Animation)
+        doanimgifsupport(std::move(loaded.Animation));
+    else
+        Prefetch();
 }
 
 void TfrmMain::showLabels(const QString& file, const TDisplayLoaded& loaded) {
@@ -351,6 +414,7 @@ void TfrmMain::firstbtnClick(const TCommand& sender) {
 }
 
 bool TfrmMain::MoveBy(int step) {
+    FDirection = step > 0 ? 1 : -1;
     TFileListModel& list = CurrentList();
     const TStepResult moved = StepIndex(
         list.CurrentIndex(), step, {list.Count(), false, FState.BrowseMode == BrowseFavorites});

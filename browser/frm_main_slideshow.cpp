@@ -191,6 +191,9 @@ void TfrmMain::slideshowtimerTimer() {
         {SlideOrder(), FState.Options.Flag(TOptionField::Loop), list.CurrentIndex(), list.Paths()},
         FRound, FRandom);
     if (step.Stop) return StopSlideshow();
+    FDirection = SlideOrder() == TSlideOrder::Random    ? 0
+                 : SlideOrder() == TSlideOrder::Reverse ? -1
+                                                        : 1;
     if (step.Index != list.CurrentIndex()) FFileBox->MoveTo(step.Index);
     ShowImage(true, false);
     // Nothing to load (the same picture again): the next step still comes.

@@ -131,15 +131,16 @@ TEST_F(MainWindowDisplay, FailuresAreToldInTheFileLabel) {
 }
 
 TEST_F(MainWindowDisplay, StopCancelsALoadAndANewSelectionWaitsForTheRunningOne) {
-    WriteColoured("a.bmp", 8, 8, 0x0000FF);
-    const QString b = WriteColoured("b.bmp", 8, 8, 0x00FF00);
+    const QString a = WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    WriteColoured("b.bmp", 8, 8, 0x00FF00);
     const QString c = WriteColoured("c.bmp", 8, 8, 0xFF0000);
     StartIn(Home.Path() + "pics/");
     TGate gate;
     Window->SetDisplayLoader(gate.Loader());
 
-    ShowItem(1);
-    ASSERT_TRUE(RunUntil([&] { return Child<QAction>("btnstop")->isEnabled(); }));
+    ShowItem(2);
+    ASSERT_TRUE(RunUntil([&] { return gate.Started == 1; }));
+    EXPECT_TRUE(Child<QAction>("btnstop")->isEnabled());
     EXPECT_FALSE(Loaded());
     Trigger("btnstop");
     ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
@@ -147,17 +148,37 @@ TEST_F(MainWindowDisplay, StopCancelsALoadAndANewSelectionWaitsForTheRunningOne)
     EXPECT_EQ(Image()->PixelGraphic(), nullptr);
     EXPECT_FALSE(Child<QAction>("btnstop")->isEnabled());
 
-    // Without cancel-on-select the running load ends first, then the new item shows; the
-    // picture is never the one of the item left.
-    ShowItem(1);
-    ASSERT_TRUE(RunUntil([&] { return gate.Started == 2; }));
+    // Without cancel-on-select the running load ends first, then the new item shows.
     ShowItem(2);
+    ASSERT_TRUE(RunUntil([&] { return gate.Started == 2; }));
+    ShowItem(0);
     EXPECT_TRUE(Window->State().PendingDisplay);
     gate.Open = true;
-    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == c; }));
-    EXPECT_EQ(Image()->PixelGraphic()->GetPixelColor(0, 0), 0xFF0000u);
-    EXPECT_EQ(gate.Started, 3);
-    EXPECT_NE(Window->State().Display.LastShown, b);
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == a; }));
+    EXPECT_EQ(Image()->PixelGraphic()->GetPixelColor(0, 0), 0x0000FFu);
+    EXPECT_NE(Window->State().Display.LastShown, c);
+    Close();
+}
+
+TEST_F(MainWindowDisplay, TheNextItemIsDecodedAheadUntilItsFileChanges) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    const QString b = WriteColoured("b.bmp", 8, 8, 0x00FF00);
+    StartIn(Home.Path() + "pics/");
+    RunUntil([] { return false; }, 200); // the step ahead is decoded meanwhile
+    TGate gate;
+    gate.Open = true;
+    Window->SetDisplayLoader(gate.Loader());
+    Trigger("btnnext");
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(Window->State().Display.LastShown, b);
+    EXPECT_EQ(gate.Started, 0);
+    // Back, the file of b rewritten, forward again: decoded anew.
+    Trigger("btnprevious");
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    WriteColoured("b.bmp", 9, 8, 0x00FF00);
+    Trigger("btnnext");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == b; }));
+    EXPECT_EQ(Image()->PixelGraphic()->Width(), 9);
     Close();
 }
 

@@ -32,7 +32,9 @@ protected:
     void StartWith(const TOptions& options) {
         Store("Options", options.Encoded());
         Start();
-        ASSERT_TRUE(RunUntil([&] { return !Window->State().Display.LastShown.isEmpty(); }));
+        ASSERT_TRUE(RunUntil([&] {
+            return !Window->State().Display.LastShown.isEmpty() && !Window->State().Display.Loading;
+        }));
     }
     QString Shown() const { return QFileInfo(Window->State().Display.LastShown).fileName(); }
 };
@@ -73,8 +75,8 @@ TEST_F(MainWindowSlideshow, MultishowFillsTheCellsOfItsCanvasAndGivesTheAreaBack
     Store("SSMultiHorz", "2");
     StartWith(options);
     Child<QAction>("btnmultishow")->trigger();
+    ASSERT_TRUE(RunUntil([&] { return Child<TPGImage>("MultiCanvas") != nullptr; }));
     auto* canvas = Child<TPGImage>("MultiCanvas");
-    ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(canvas->isVisible());
     // Every cell gets a picture (white on black), the margins stay black.
     const auto cellsFilled = [&] {
