@@ -124,6 +124,8 @@ public:
     // The five bar commands: toggles the setting the sender shows.
     void ToggleBar(const TCommand& sender);
     // File Information and File Description (frm_main_files.cpp).
+    // File Open: the chosen picture is shown in its folder.
+    void mkOpenClick(const TCommand& sender);
     void mkFileInfoClick(const TCommand& sender);
     void mkFileDescriptionClick(const TCommand& sender);
     // File Filter and File Sorting (frm_main_browse.cpp).

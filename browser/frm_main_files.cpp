@@ -1,11 +1,14 @@
-// The main window's file-information commands and the runner that visits the selected files.
+// The main window's File Open and file-information commands and the runner that visits the
+// selected files.
 
 #include "frm_main.h"
 
 #include "descriptions.h"
 #include "dlg_file_info.h"
 #include "file_description.h"
+#include "pg_open_dialog.h"
 
+#include <QFileInfo>
 #include <QStatusBar>
 
 TDescriptionStore& TfrmMain::Descriptions() {
@@ -39,6 +42,20 @@ void TfrmMain::RunForSelection(const std::function<QString(const QString& file)>
         statusBar()->showMessage(progress(file));
         step(file);
     }
+}
+
+void TfrmMain::mkOpenClick(const TCommand&) {
+    QString chosen;
+    {
+        const TModalCommand modal(*this);
+        TPGOpenDialog dialog(FPrompter, this);
+        dialog.SetInitialDir(FState.BrowseMode == BrowseFolders
+                                 ? TreeFolder()
+                                 : QFileInfo(FState.CurrentFile).path());
+        dialog.SetOptions(PGOpenOptions({ofHideReadOnly, ofShareAware, ofFileMustExist}));
+        if (dialog.Execute()) chosen = dialog.FileName();
+    }
+    if (!chosen.isEmpty()) directshow(chosen);
 }
 
 void TfrmMain::mkFileInfoClick(const TCommand&) {

@@ -46,6 +46,8 @@ constexpr TCommand Commands[] = {
     {"btnHelp", nullptr, "Help", "Display Help contents [F1]", B::Main, "help-contents"},
 
     // File menu.
+    {"mkOpen", "File", "&Open...", "Open a picture and browse its folder [Ctrl+O]", B::None, nullptr, "Ctrl+O", &TfrmMain::mkOpenClick},
+    {"", "File", "-"},
     {"mkAddtoFavorites", "File", "Add to Favorites"},
     {"mkRename", "File", "&Rename..."},
     {"mkCopy", "File", "&Copy..."},

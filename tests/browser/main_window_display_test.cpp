@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,6 +336,32 @@ TEST_F(MainWindowDisplay, AnAnimatedGifPlaysItsFramesComposedOnTheScreen) {
     EXPECT_TRUE(Child<QAction>("btnstop")->isEnabled());
     Trigger("btnstop");
     EXPECT_FALSE(Child<QAction>("btnstop")->isEnabled());
+    Close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowDisplay, FileOpenShowsTheChosenPictureInItsFolder) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    const QString other = Home.Path() + "other/";
+    QDir().mkpath(other);
+    const QString chosen = other + "chosen.bmp";
+    TPixelGraphic picture;
+    picture.SetSizeAndFormat(12, 8, pf24Bit);
+    picture.SaveToFile(QFile::encodeName(chosen).toStdString());
+    StartIn(Home.Path() + "pics/");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Trigger("mkOpen");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == chosen; }));
+    EXPECT_EQ(Window->windowTitle(), "Glimmet - chosen.bmp");
+    EXPECT_EQ(Window->CurrentList().Paths(), QStringList{chosen});
     Close();
 }
 
