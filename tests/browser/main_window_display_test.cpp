@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTreeView>
 
 #include <atomic>
@@ -362,6 +363,39 @@ TEST_F(MainWindowDisplay, FileOpenShowsTheChosenPictureInItsFolder) {
     ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == chosen; }));
     EXPECT_EQ(Window->windowTitle(), "Glimmet - chosen.bmp");
     EXPECT_EQ(Window->CurrentList().Paths(), QStringList{chosen});
+    Close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowDisplay, ZoomLabelOpensTheZoomMenuTickedAsShown) {
+    WriteColoured("a.bmp", 40, 30, 0x336699);
+    StartIn(Home.Path() + "pics/");
+    QStringList ticked;
+    Window->OnZoomPopup = [&](QMenu& menu) {
+        for (QAction* item : menu.actions()) {
+            if (item->isChecked()) ticked << item->text();
+            if (item->menu())
+                for (QAction* zoom : item->menu()->actions())
+                    if (zoom->isChecked()) ticked << zoom->text();
+        }
+    };
+    Trigger("mkZoom150");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(Child<QLabel>("lblZoom"), &press);
+    EXPECT_EQ(ticked, QStringList({"Shrink to window size", "   150%"}));
+    // A percent of no preset ticks Custom.
+    ticked.clear();
+    Trigger("btnzoomin");
+    EXPECT_EQ(ZoomLabel(), "Zoom: 175%");
+    Trigger("btnzoomin");
+    Trigger("btnzoomin");
+    EXPECT_EQ(ZoomLabel(), "Zoom: 225%");
+    QApplication::sendEvent(Child<QLabel>("lblZoom"), &press);
+    EXPECT_EQ(ticked, QStringList({"Shrink to window size", "   Custom..."}));
     Close();
 }
 
