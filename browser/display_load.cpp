@@ -25,16 +25,35 @@ int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Progress goes to the window at most every 50 ms; a requested stop aborts the decoder.
-void reportTo(TPixelGraphic& image, TJobContext& context) {
-    image.OnProgress = [&context, throttle = TPGProgressThrottle()](TPixelGraphic&, int step,
-                                                                    int max, bool& abort) mutable {
+constexpr int64_t PartialEveryMs = 200;
+
+// The part decoded so far at the size it is shown, drawn fast: it is replaced soon.
+std::unique_ptr<TPixelGraphic> partOf(const TPixelGraphic& image, QSize area) {
+    const TImageFit fit = imagesize({image.Width(), image.Height()}, area, true, false);
+    auto part = std::make_unique<TPixelGraphic>();
+    part->SetSizeAndFormat(fit.Size.width(), fit.Size.height(), pf24Bit);
+    part->SetStretchMode(smFast);
+    part->CopyFrom(image);
+    return part;
+}
+
+// Progress goes to the window at most every 50 ms, with an incremental load the picture so far
+// every 200 ms; a requested stop aborts the decoder.
+void reportTo(TPixelGraphic& image, TJobContext& context, const TDisplayLoadRequest& request) {
+    image.OnProgress = [&context, &request, throttle = TPGProgressThrottle(), lastPart = nowMs()](
+                           TPixelGraphic& sender, int step, int max, bool& abort) mutable {
         if (context.StopRequested()) {
             abort = true;
             return;
         }
         const int percent = TPGProgressThrottle::Percent(step, max);
-        if (throttle.ShouldReport(percent, nowMs())) context.Progress(0, percent);
+        const int64_t now = nowMs();
+        if (request.Incremental && now - lastPart >= PartialEveryMs && !sender.Empty()) {
+            lastPart = now;
+            context.Progress(0, percent, partOf(sender, request.Area));
+        } else if (throttle.ShouldReport(percent, now)) {
+            context.Progress(0, percent);
+        }
     };
 }
 
@@ -113,7 +132,7 @@ TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& c
     out.FileSize = opened->Stamp.Size;
     const TPGImageInfo info = HeaderInfo(*opened->Stream, extensionOf(request.Path));
     out.Dimensions = DimensionText(info);
-    reportTo(*out.Picture, context);
+    reportTo(*out.Picture, context, request);
     if (!request.Cell.isEmpty())
         loadCell(request, info, *opened->Stream, out);
     else if (request.JpegPath)

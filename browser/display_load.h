@@ -24,6 +24,8 @@ struct TDisplayLoadRequest {
     int FastMethod = 1; // 1..4
     QSize Area;         // the image panel
     bool Shrink = true; // shrink for this load, before the fast choice
+    // The picture decoded so far comes with the progress, at the size it is shown.
+    bool Incremental = false;
     // A multishow cell: the picture is fitted into a cell of this size on the background.
     QSize Cell;
     uint32_t Background = 0;
@@ -39,8 +41,9 @@ struct TDisplayLoaded {
     std::shared_ptr<TGifCompositor> Animation;
 };
 
-// Runs on the worker: reports progress as percent (stage 0) and stops at the decoder's next
-// progress step once a stop is requested. Raises on a load error; the message is the reader's.
+// Runs on the worker: reports progress as percent (stage 0), with an incremental request the
+// picture so far as its payload (a std::unique_ptr<TPixelGraphic>), and stops at the decoder's
+// next progress step once a stop is requested. Raises on a load error; the message is the reader's.
 TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& context);
 
 // What the window submits; tests put a slow or failing loader in its place.

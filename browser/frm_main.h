@@ -306,6 +306,7 @@ private:
     TDisplayLoadRequest RequestFor(const QString& file) const;
     TJobHandle SubmitLoad(const TDisplayLoadRequest& request, int priority);
     void Displayed(TDisplayLoaded loaded);
+    void ShowPart(std::unique_ptr<TPixelGraphic>& part);
     void Prefetch();
     void PrefetchFinished(TJobFinishedEvent& event);
     void Performbeep();

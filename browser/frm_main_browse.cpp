@@ -249,6 +249,7 @@ void TfrmMain::pgcModesChange(int browseMode, bool userChanged, bool handedOver)
     // commands; nothing here has unsaved changes or takes drops yet.
     StopSlideshow();
     clearcurrfile();
+    FState.Display.IncrementalHeld = true;
     const bool panelAbove = !LayoutArrangement(FLayout).ModeBesideGrid;
     if (panelAbove && FState.SetupFinished && userChanged)
         (FState.BrowseMode == BrowseFavorites ? FState.Settings.Mode4Height

@@ -93,6 +93,10 @@ void TfrmMain::ShowImage(bool load, bool force) {
 
 void TfrmMain::beginLoad() {
     TDisplayState& d = FState.Display;
+    // Not after a failed or empty display, nor the first after start-up or a mode change.
+    const bool held = std::exchange(d.IncrementalHeld, false) || d.NoImage;
+    const int incremental = FState.Options.Value(TOptionField::IncrementalDisplay);
+    d.Incremental = (incremental == 2 || (incremental == 1 && FSlideRunning)) && !held;
     stopanimgif();
     d.LastShown.clear();
     d.GifFrameCount = 0;
@@ -139,6 +143,7 @@ TJobHandle TfrmMain::SubmitLoad(const TDisplayLoadRequest& request, int priority
 // A picture decoded ahead is shown at once; one still being decoded ahead becomes the load.
 void TfrmMain::startLoad(const QString& file) {
     TDisplayLoadRequest request = RequestFor(file);
+    request.Incremental = FState.Display.Incremental;
     if (FSlideRunning && FMultiShow) {
         if (!MultishowCellLoad(request)) return showok();
         FLoadJob = SubmitLoad(request, 1);
@@ -195,6 +200,7 @@ bool TfrmMain::DisplayEvent(QEvent* event) {
         if (progress->JobId() == FLoadJob.Id() && FState.Display.Loading) {
             FGauge->setValue(progress->Percent());
             FGauge->show();
+            if (auto* part = progress->Payload<std::unique_ptr<TPixelGraphic>>()) ShowPart(*part);
         }
         return true;
     }
@@ -207,6 +213,14 @@ bool TfrmMain::DisplayEvent(QEvent* event) {
     else if (finished->JobId() == FPrefetchJob.Id())
         PrefetchFinished(*finished);
     return true;
+}
+
+// An incremental load's picture so far, already at the size it is shown.
+void TfrmMain::ShowPart(std::unique_ptr<TPixelGraphic>& part) {
+    if (!part || !FLoadingCell.isEmpty()) return;
+    FImage->SetStretchMode(smFast);
+    FImage->SetStretch(sNeverKAR);
+    FImage->AdoptPixelGraphic(std::move(part));
 }
 
 void TfrmMain::LoadFinished(TJobFinishedEvent& event) {

@@ -24,6 +24,8 @@ struct TDisplayState {
     int FastFactor = 1; // the JPEG reduction of the shown picture
     int GifFrameCount = 0;
     bool CurrentFromOutside = false; // directshow set the current file; the list does not
+    bool Incremental = false;        // this load shows the picture while it is decoded
+    bool IncrementalHeld = false;    // not after a mode change
 };
 
 struct TMainState {

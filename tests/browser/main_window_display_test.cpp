@@ -400,3 +400,38 @@ TEST_F(MainWindowDisplay, ZoomLabelOpensTheZoomMenuTickedAsShown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowDisplay, IncrementalDisplayShowsThePictureWhileItIsDecoded) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    WriteColoured("b.bmp", 8, 8, 0x00FF00); // decoded ahead: c is not
+    WriteColoured("c.bmp", 8, 8, 0xFF0000);
+    TOptions options;
+    options.SetValue(TOptionField::IncrementalDisplay, 2);
+    Store("Options", options.Encoded());
+    StartIn(Home.Path() + "pics/");
+    std::atomic<bool> asked = false, open = false;
+    Window->SetDisplayLoader([&](const TDisplayLoadRequest& request, TJobContext& context) {
+        asked = request.Incremental;
+        auto part = std::make_unique<TPixelGraphic>();
+        part->SetSizeAndFormat(3, 2, pf24Bit);
+        context.Progress(0, 50, std::move(part));
+        while (!open && !context.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return RunDisplayLoad(request, context);
+    });
+    ShowItem(2);
+    ASSERT_TRUE(RunUntil([&] {
+        const TPixelGraphic* shown = Image()->PixelGraphic();
+        return shown && shown->Width() == 3;
+    }));
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(Loaded());
+    open = true;
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    EXPECT_EQ(Image()->PixelGraphic()->Width(), 8);
+    Close();
+}
+
+} // namespace
