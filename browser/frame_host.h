@@ -60,6 +60,8 @@ public:
     virtual void SelectAndShowFile(const QString& path) = 0;
     virtual void LoadBookmarkFile(const QString& path) = 0;
     virtual void CloseProgram() = 0;
+    // Closes every image window; one still loading is cancelled and asked again at idle.
+    virtual void closeallimagewindows() = 0;
 
     // Shutdown.
     virtual void StopActivity() = 0;

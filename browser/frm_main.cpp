@@ -186,6 +186,7 @@ void TfrmMain::ConnectCommands() {
     ConnectLists();
     ConnectDisplay();
     ConnectSlideshow();
+    ConnectWindows();
     connect(FBookmarks, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         try {
             LoadBookmarkFile(item->data(Qt::UserRole).toString());
@@ -217,6 +218,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     FIdleInstalled = false; // a closed window dispatches nothing more
     stopanimgif();          // its speed is remembered
     FormClose(FState, FRegistry, *this, FPrompter, {FFolders, FExecutable});
+    CloseImageWindowsAtExit();
     QApplication::restoreOverrideCursor();
     event->accept();
 }
@@ -246,7 +248,7 @@ void TfrmMain::customEvent(QEvent* event) {
         showTipsOnStart();
         break;
     case TMainMessage::NewImageWindow:
-        // Posted only at the request of the image windows, which come with their own commands.
+        OpenImageWindow(true);
         break;
     }
 }

@@ -11,12 +11,14 @@
 #include "folder_list.h"
 #include "folders.h"
 #include "frame_host.h"
+#include "frm_new_window.h"
 #include "full_screen.h"
 #include "main_state.h"
 #include "main_window_services.h"
 #include "prefetch.h"
 #include "screen_saver.h"
 #include "slideshow.h"
+#include "window_order.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -210,6 +212,30 @@ public:
     void SetSplash(QWidget* splash) { FSplash = splash; }
     // The command line of a later start of the program.
     void InstanceStarted(const QStringList& arguments);
+    // Image windows and the window order (frm_main_windows.cpp).
+    void punewindowClick(const TCommand& sender);
+    void mkCloseallClick(const TCommand& sender);
+    void mkaddallClick(const TCommand& sender);
+    void nextwindow();
+    void nextimagewindow(bool forward);
+    void randomimagewindow();
+    void showmainwindow();
+    void minimizeAll();
+    void closeallimagewindows() override;
+    // The open image windows, in the order they were opened.
+    std::vector<Tfrmnewwindow*> ImageWindows() const;
+    static bool IsImageWindow(const QWidget* window);
+    // Tests put a slow or failing loader in the image windows' place.
+    void SetImageWindowLoader(TDisplayLoader loader) { FImageWindowLoader = std::move(loader); }
+    // The Window menu; its window items are filled in as it is about to show.
+    QMenu* WindowMenu() const;
+    void ConnectWindows();
+    void OpenImageWindow(bool fromFile);
+    void mnuWindowsClick();
+    void AddWindowsToFavorites();
+    void AddToFavoritesList(const QStringList& paths);
+    void CloseImageWindowsAtExit();
+    friend class TMainImageWindowHost;
 
     void SetGMXLayout(int layout, bool resetSizes);
     void reseteverything();
@@ -432,6 +458,12 @@ private:
     TFullScreenModel FScreenModel{*this};
     TWindowPlacement FNormalPlacement;
     TScreenSaverInhibitor FScreenSaver{SessionInhibitService()};
+
+    // Image windows and the window order.
+    TWindowTracker FWindowTracker{&TfrmMain::IsImageWindow};
+    std::vector<QPointer<Tfrmnewwindow>> FImageWindows; // its host frees those left over
+    TDisplayLoader FImageWindowLoader = RunDisplayLoad;
+    std::unique_ptr<TImageWindowHost> FImageWindowHost;
 
     // The picture shown, and the one being loaded or composed.
     QSize FPictureSize;

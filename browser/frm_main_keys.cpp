@@ -225,6 +225,15 @@ bool TfrmMain::RunKey(const TKeyAction& action) {
     case TKeyCommand::MoveGridCell:
         MoveGridCell(action.Move);
         break;
+    case TKeyCommand::NextImageWindow:
+        nextwindow();
+        break;
+    case TKeyCommand::CloseImageWindows:
+        closeallimagewindows();
+        break;
+    case TKeyCommand::Minimise:
+        minimizeAll();
+        break;
     default:
         break;
     }

@@ -23,7 +23,12 @@ void RunAction(TIdleAction action, TMainState& state, TFrameHost& host, TPrompte
         break;
     }
     case TIdleAction::PostNewImageWindow:
+        state.NewWindowRequest = false;
         host.Post(TMainMessage::NewImageWindow);
+        break;
+    case TIdleAction::CloseAllImageWindows:
+        state.CloseAllImageWindows = false;
+        host.closeallimagewindows();
         break;
     case TIdleAction::RefreshFileList:
         state.FolderListRefresh = false;
@@ -49,10 +54,9 @@ void RunAction(TIdleAction action, TMainState& state, TFrameHost& host, TPrompte
     case TIdleAction::DeleteSelection:
     case TIdleAction::RenameSelection:
     case TIdleAction::MoveCopySelection:
-    case TIdleAction::CloseAllImageWindows:
     case TIdleAction::RefreshTree:
     case TIdleAction::RepaintImage:
-        // Planned only from the flags of the file, image-window and tree commands, which the
+        // Planned only from the flags of the file and tree commands, which the
         // state does not hold yet.
         break;
     }
@@ -71,6 +75,8 @@ TIdleFlags IdleFlags(const TMainState& state) {
     flags.SetupFinished = state.SetupFinished;
     flags.PendingCamera = state.PendingCameraSource.has_value();
     flags.PendingDisplay = state.PendingDisplay;
+    flags.NewWindowRequest = state.NewWindowRequest;
+    flags.CloseAllImageWindows = state.CloseAllImageWindows;
     flags.ImageLoading = state.Display.Loading;
     return flags;
 }

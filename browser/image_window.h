@@ -92,8 +92,6 @@ inline const QString LoadFailed = QStringLiteral("Error loading image into new w
 inline const QString AssignFailed = QStringLiteral("Error assigning image");
 inline const QString StartFailed = QStringLiteral("Error displaying new window!");
 inline const QString ThreadFailed = QStringLiteral("Thread error whilst creating new window");
-inline const QString ShowFailed = QStringLiteral("Error showing new window");
-inline const QString CloseFailed = QStringLiteral("Error!  Closing Window..");
 inline const QString CloseAllFailed =
     QStringLiteral("Error encountered closing image windows some may still be open");
 } // namespace ImageWindowTexts

@@ -31,7 +31,7 @@ constexpr TCommand Commands[] = {
     {"btnfullscreen", nullptr, "Full Screen", "Show image full screen [Space]", B::Main, "view-fullscreen", nullptr, &TfrmMain::FullScreenbtnClick},
     {"btnslideshow", nullptr, "Slideshow", "Slideshow (Ctrl+click: Reset Slideshow Options) [S]", B::Main, "media-playback-start", nullptr, &TfrmMain::btnSlideshowClick},
     {"btnmultishow", nullptr, "Multishow", "Displays images in sequence in multiple rows and columns", B::Main, "view-grid", nullptr, &TfrmMain::btnMultiShowClick},
-    {"btnnewwindow", nullptr, "New Window", "Launch into a new image window [N] (Ctrl+click: Close All Image Windows) ", B::Main, "window-new"},
+    {"btnnewwindow", nullptr, "New Window", "Launch into a new image window [N] (Ctrl+click: Close All Image Windows) ", B::Main, "window-new", nullptr, &TfrmMain::punewindowClick},
     {"btnthumbmode", nullptr, "File Display", "Switch between Thumbnails, Small Thumbs and Filenames", B::Main, "view-list-icons", nullptr, &TfrmMain::SetThumbModeFromCommand},
     {"btnsort", nullptr, "Sort", "File sorting", B::Main, "view-sort-ascending", nullptr, &TfrmMain::popFileSortPopup}, // drops down the File Sorting menu
     {"btnbookmark", nullptr, "Add to Favorites", "Add the selected file(s) to your current Favorites list [B]", B::Main, "bookmark-new"},
@@ -123,7 +123,7 @@ constexpr TCommand Commands[] = {
 
     // View menu and the slideshow toolbar.
     {"mkFullScreen", "View", "&Full Screen &View", "", B::None, nullptr, nullptr, &TfrmMain::FullScreenbtnClick},
-    {"mkNewWindow", "View", "Open in &New Window"},
+    {"mkNewWindow", "View", "Open in &New Window", "", B::None, nullptr, nullptr, &TfrmMain::punewindowClick},
     {"mkSlideshow", "View", "&Slideshow", "", B::None, nullptr, nullptr, &TfrmMain::btnSlideshowClick},
     {"mkMultishow", "View", "Multishow", "", B::None, nullptr, nullptr, &TfrmMain::btnMultiShowClick},
     {"btnssdown", nullptr, "Reverse", "Show files in reverse order", B::Slideshow, "media-seek-backward", nullptr, &TfrmMain::SlideshowOrderClick},
@@ -151,8 +151,8 @@ constexpr TCommand Commands[] = {
     {"mkResetSettings", "View/Display Settings", "Reset Settings", "", B::None, nullptr, nullptr, &TfrmMain::mkResetSettingsClick},
 
     // Window menu.
-    {"mkCloseAllWindows", "Window", "&Close all other windows"},
-    {"mkAddWindowsToFavorites", "Window", "&Add all other windows to Favorites"},
+    {"mkCloseAllWindows", "Window", "&Close all other windows", "", B::None, nullptr, nullptr, &TfrmMain::mkCloseallClick},
+    {"mkAddWindowsToFavorites", "Window", "&Add all other windows to Favorites", "", B::None, nullptr, nullptr, &TfrmMain::mkaddallClick},
 
     // Help menu.
     {"Contents1", "Help", "&Contents"},

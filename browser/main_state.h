@@ -47,6 +47,8 @@ struct TMainState {
     QString PendingStartFile;
     std::optional<QString> PendingCameraSource;
     bool PendingDisplay = false;
+    bool NewWindowRequest = false;     // an image window loads its file once the main load ended
+    bool CloseAllImageWindows = false; // another pass for windows that were still loading
     bool FolderListRefresh = false;
     TDisplayState Display;
 

@@ -96,6 +96,7 @@ public:
     void SelectAndShowFile(const QString& path) override { Record("SelectAndShowFile", path); }
     void LoadBookmarkFile(const QString& path) override { Record("LoadBookmarkFile", path); }
     void CloseProgram() override { Record("CloseProgram"); }
+    void closeallimagewindows() override { Record("closeallimagewindows"); }
 
     void StopActivity() override { Record("StopActivity"); }
     bool FullScreen() const override { return Full; }

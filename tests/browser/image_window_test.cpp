@@ -3,6 +3,10 @@
 
 #include "image_window.h"
 
+#include "fake_frame_host.h"
+#include "idle_dispatch.h"
+#include "scripted_prompter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,6 +248,27 @@ TEST(ImageWindowCancel, TheThirdRequestInARowEndsLoading) {
     EXPECT_FALSE(cancel.Request());
     EXPECT_FALSE(cancel.Request());
     EXPECT_TRUE(cancel.Request());
+}
+
+// The window waits for the main load to end; a second close-all pass runs at the next idle.
+TEST(ImageWindowIdle, RequestsWaitForTheLoadAndClearTheirFlags) {
+    TMainState state;
+    TFakeFrameHost host;
+    TScriptedPrompter prompter;
+    state.FirstIdle = false;
+    state.NewWindowRequest = true;
+    state.CloseAllImageWindows = true;
+    state.Display.Loading = true;
+    doidle(state, host, prompter);
+    EXPECT_EQ(host.Calls, QStringList{"closeallimagewindows()"});
+    EXPECT_TRUE(state.NewWindowRequest);
+    EXPECT_FALSE(state.CloseAllImageWindows);
+    state.Display.Loading = false;
+    doidle(state, host, prompter);
+    EXPECT_EQ(host.Calls.last(), "Post(2052)");
+    EXPECT_FALSE(state.NewWindowRequest);
+    doidle(state, host, prompter);
+    EXPECT_EQ(host.Calls.size(), 2);
 }
 
 } // namespace
