@@ -47,6 +47,8 @@ void Tfrmnewwindow::FormCreate() {
     FImage = new TPGImage(this);
     FImage->setObjectName("PGImage");
     FImage->setFrameShape(QFrame::NoFrame);
+    // A small picture's window is as small as the picture, not as its scroll bars.
+    FImage->setMinimumSize(1, 1);
     FImage->SetCenter(true);
     setCentralWidget(FImage);
     CreateToolbar();

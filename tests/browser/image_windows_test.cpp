@@ -146,6 +146,26 @@ TEST_F(ImageWindows, ByCopyOfTheShownPictureSizedToIt) {
     Close();
 }
 
+TEST_F(ImageWindows, AThinBorderWindowFitsASmallPictureWithoutToolbar) {
+    SilenceSizeHint();
+    Store("NewWindowFullSize", "False");
+    Store("ThinBorder", "True");
+    WriteColoured("a.bmp", 80, 60, 0x0000FF);
+    StartIn(Home.Path() + "pics/");
+    Trigger("mkNewWindow");
+    Tfrmnewwindow* window = Only();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->ThinBorder());
+    EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(window->findChild<QToolBar*>("ImageWindowToolbar")->isVisible());
+    EXPECT_EQ(window->size(), QSize(81, 61));
+    window->mkThinBorderClick();
+    EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(window->findChild<QToolBar*>("ImageWindowToolbar")->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    Close();
+}
+
 TEST_F(ImageWindows, ZoomStopsAt500AndTheCaptionFollows) {
     SilenceSizeHint();
     WriteColoured("a.bmp", 300, 200, 0x00FF00);
