@@ -9,6 +9,7 @@
 #include "image_window.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 #include <QPointer>
 
@@ -92,6 +93,12 @@ protected:
         TGate mainGate;
         Window->SetDisplayLoader(mainGate.Loader());
         Window->SetImageWindowLoader(gate.Loader());
+        // A picture decoded ahead is taken only while its file stays as it was.
+        QFile file(Window->CurrentList().PathAt(item));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                         QFileDevice::FileModificationTime);
+        file.close();
         Child<TlbxThumbGrid>("FileBox")->MoveTo(item);
         Window->ShowImage(true, false);
         EXPECT_FALSE(Idle());
