@@ -17,6 +17,13 @@ void TWindowOrder::Activated(TWindowId id, bool imageWindow) {
     entry->Hidden = false;
 }
 
+void TWindowOrder::Shown(TWindowId id, bool imageWindow) {
+    const bool known =
+        std::any_of(FEntries.begin(), FEntries.end(), [id](const TEntry& e) { return e.Id == id; });
+    if (!known) FEntries.push_back({id, imageWindow, false, 0});
+    SetHidden(id, false);
+}
+
 void TWindowOrder::Removed(TWindowId id) {
     std::erase_if(FEntries, [id](const TEntry& e) { return e.Id == id; });
 }
@@ -100,15 +107,22 @@ bool TWindowTracker::eventFilter(QObject* watched, QEvent* event) {
     if (!window || !window->isWindow()) return false;
     const auto id = reinterpret_cast<TWindowId>(window);
     if (type == QEvent::WindowActivate)
-        track(window);
-    else if (!event->spontaneous()) // minimising hides by the window system; it stays listed
-        FOrder.SetHidden(id, type == QEvent::Hide);
+        track(window, true);
+    else if (event->spontaneous()) // minimising hides by the window system; it stays listed
+        return false;
+    else if (type == QEvent::Show)
+        track(window, false);
+    else
+        FOrder.SetHidden(id, true);
     return false;
 }
 
-void TWindowTracker::track(QWidget* window) {
+void TWindowTracker::track(QWidget* window, bool activated) {
     const auto id = reinterpret_cast<TWindowId>(window);
-    FOrder.Activated(id, FIsImageWindow(window));
+    if (activated)
+        FOrder.Activated(id, FIsImageWindow(window));
+    else
+        FOrder.Shown(id, FIsImageWindow(window));
     if (!FWatched.insert(id).second) return;
     connect(window, &QObject::destroyed, this, [this, id] {
         FOrder.Removed(id);

@@ -20,6 +20,8 @@ class TWindowOrder {
 public:
     // Moves the window to the front, adding it when new.
     void Activated(TWindowId id, bool imageWindow);
+    // A window shown but not yet activated joins as the least recently activated one.
+    void Shown(TWindowId id, bool imageWindow);
     void Removed(TWindowId id);
     // A hidden window is skipped by the next-window command until shown again.
     void SetHidden(TWindowId id, bool hidden);
@@ -71,7 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void track(QWidget* window);
+    void track(QWidget* window, bool activated);
 
     std::function<bool(const QWidget*)> FIsImageWindow;
     TWindowOrder FOrder;

@@ -62,6 +62,16 @@ TEST(WindowOrder, PreviousWalksBackThroughTheOpeningOrder) {
               (std::vector<TWindowId>{B, A, C, B}));
 }
 
+TEST(WindowOrder, AWindowShownButNeverActivatedIsTheLeastRecent) {
+    TWindowOrder order = Opened();
+    order.Shown(Folders, false);
+    order.Shown(A, true); // already listed: keeps its place
+    EXPECT_EQ(order.Next(), Folders);
+    EXPECT_EQ(order.NextImage(), A);
+    order.SetHidden(Folders, true);
+    EXPECT_EQ(order.Next(), Main);
+}
+
 TEST(WindowOrder, RemovedWindowsLeaveTheOrder) {
     TWindowOrder order = Opened();
     order.Removed(A);
@@ -126,6 +136,12 @@ TEST(WindowTracker, FollowsActivationsAndDestruction) {
     }
     const auto imageId = reinterpret_cast<TWindowId>(image.get());
     EXPECT_EQ(tracker.Order().ImageWindows(), std::vector<TWindowId>{imageId});
+    EXPECT_EQ(tracker.Order().Next(), reinterpret_cast<TWindowId>(main.get()));
+    // A window shown without being activated is listed; hidden, it is skipped.
+    auto other = std::make_unique<QWidget>();
+    other->show();
+    EXPECT_EQ(tracker.Order().Next(), reinterpret_cast<TWindowId>(other.get()));
+    other->hide();
     EXPECT_EQ(tracker.Order().Next(), reinterpret_cast<TWindowId>(main.get()));
     image.reset();
     EXPECT_FALSE(tracker.Order().HasImageWindows());
