@@ -157,6 +157,16 @@ void TEditModel::endCommand() {
     }
 }
 
+// The picture is about to be left: the work's result would land on another one.
+void TEditModel::abandon() {
+    if (!FWorking) return;
+    FWorking = false;
+    FTools.CancelWork();
+    FEditImage.reset();
+    SetImageChanged(FRemembered);
+    FDisplay.EndCommand();
+}
+
 void TEditModel::mkUndoClick() {
     if (Running() || !FChanged) return;
     SetImageChanged(false);
@@ -196,6 +206,7 @@ TSaveResult TEditModel::convertbtnClick() {
 }
 
 void TEditModel::checksavechanges(const QString& path) {
+    abandon();
     if (!FChanged || Running()) return;
     // The picture is left whatever the answers; what it shows stays until it is saved or gone.
     SetImageChanged(false);

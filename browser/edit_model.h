@@ -74,6 +74,8 @@ public:
     // none started (a cancelled dialog).
     virtual bool StartRotation(TPixelGraphic& image, int angle) = 0;
     virtual bool StartEffect(TFilterEffect effect, const TPixelGraphic& image) = 0;
+    // Stops that work and waits for it; its end is not reported.
+    virtual void CancelWork() = 0;
     // Save as's file dialog with the proposed name; nothing after Cancel.
     virtual std::optional<QString> AskSaveFile(const QString& proposed) = 0;
     // Saves image to path by its extension; false when it failed, already told.
@@ -128,12 +130,14 @@ public:
     void mkSaveClick();
     TSaveResult convertbtnClick();
     // Offers to save the changes before the picture is left; the image counts as unchanged after.
+    // Work still running on the picture is given up first.
     void checksavechanges(const QString& path);
     bool displayconvertdlg(const QString& path);
 
 private:
     void runCommand(const TEditRequest& request);
     void endCommand();
+    void abandon();
     bool warnBeforeOverwrite(const QString& path);
     bool ask(const QString& text);
 

@@ -187,6 +187,7 @@ void TfrmMain::ConnectCommands() {
     ConnectDisplay();
     ConnectSlideshow();
     ConnectWindows();
+    ConnectEditing();
     connect(FBookmarks, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         try {
             LoadBookmarkFile(item->data(Qt::UserRole).toString());
@@ -217,6 +218,7 @@ void TfrmMain::RunSetup() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     FIdleInstalled = false; // a closed window dispatches nothing more
     stopanimgif();          // its speed is remembered
+    checksavechanges();
     FormClose(FState, FRegistry, *this, FPrompter, {FFolders, FExecutable});
     CloseImageWindowsAtExit();
     QApplication::restoreOverrideCursor();

@@ -13,6 +13,7 @@
 #include "frame_host.h"
 #include "frm_new_window.h"
 #include "full_screen.h"
+#include "main_editing.h"
 #include "main_state.h"
 #include "main_window_services.h"
 #include "prefetch.h"
@@ -130,6 +131,18 @@ public:
     void mkOpenClick(const TCommand& sender);
     void mkFileInfoClick(const TCommand& sender);
     void mkFileDescriptionClick(const TCommand& sender);
+    // Editing, undo, save and save as (frm_main_edit.cpp).
+    void imageeditbtnclick(const TCommand& sender);
+    void mkUndoClick(const TCommand& sender);
+    void mkSaveClick(const TCommand& sender);
+    void convertbtnClick(const TCommand& sender);
+    void PopEditPopup(const TCommand& sender);
+    // Before the shown picture is left: offers to save its changes, which are gone afterwards.
+    void checksavechanges();
+    TMainEditing& Editing() { return FEditing; }
+    void ConnectEditing();
+    void mnuEditClick(bool opening);
+    friend class TMainEditing;
     // File Filter and File Sorting (frm_main_browse.cpp).
     void mkeffalseClick(const TCommand& sender);
     void mkSortClick(const TCommand& sender);
@@ -489,6 +502,7 @@ private:
     std::unique_ptr<TDescriptionStore> FDescriptions;
     bool FFocusDescription = false;
     TFilePopup FFilePopup{*this, [this] { return !FState.CurrentFile.isEmpty(); }};
+    TMainEditing FEditing{*this};
     // Last: its jobs are stopped before anything they post to goes.
     TJobOwner FDisplayJobs{*this};
 };

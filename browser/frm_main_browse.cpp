@@ -204,6 +204,7 @@ void TfrmMain::FolderChangedOnDisk() {
 
 void TfrmMain::directorylistChange() {
     FState.FolderListRefresh = false;
+    checksavechanges();
     SetDirectory({}, true, true);
     FLastListed = TreeFolder();
     doselectstatus();
@@ -245,9 +246,9 @@ void TfrmMain::SelectModePage(int browseMode, bool handedOver) {
 }
 
 void TfrmMain::pgcModesChange(int browseMode, bool userChanged, bool handedOver) {
-    // Saving an edited picture and the drop targets of the grid come with the editing and file
-    // commands; nothing here has unsaved changes or takes drops yet.
+    // The drop targets of the grid come with the file commands; nothing here takes drops yet.
     StopSlideshow();
+    checksavechanges();
     clearcurrfile();
     FState.Display.IncrementalHeld = true;
     const bool panelAbove = !LayoutArrangement(FLayout).ModeBesideGrid;

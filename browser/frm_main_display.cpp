@@ -92,6 +92,7 @@ void TfrmMain::ShowImage(bool load, bool force) {
 }
 
 void TfrmMain::beginLoad() {
+    checksavechanges();
     TDisplayState& d = FState.Display;
     // Not after a failed or empty display, nor the first after start-up or a mode change.
     const bool held = std::exchange(d.IncrementalHeld, false) || d.NoImage;

@@ -87,6 +87,7 @@ public:
         Effect = effect;
         return EffectConfirmed;
     }
+    void CancelWork() override { ++Cancelled; }
     std::optional<QString> AskSaveFile(const QString& proposed) override {
         Proposed = proposed;
         return SaveAsChoice;
@@ -103,7 +104,7 @@ public:
     bool RedEyeWorks = false;
     bool EffectConfirmed = false;
     std::optional<TFilterEffect> Effect;
-    int Angle = 0, Clipboard = 0;
+    int Angle = 0, Clipboard = 0, Cancelled = 0;
     std::vector<TEditCommand> Dialogs;
     std::optional<QString> SaveAsChoice, Proposed;
     QStringList Saved, Failing;
@@ -219,6 +220,21 @@ TEST_F(EditModel, WorkOnTheWorkerHoldsTheEditImageUntilItEnds) {
     }
     EXPECT_EQ(Tools.Angle, 0) << "the last case was an effect";
     EXPECT_EQ(Tools.Effect, feBCG);
+}
+
+TEST_F(EditModel, LeavingThePictureGivesUpWorkStillRunning) {
+    Changed(true);
+    Model.imageeditbtnclick({TEditCommand::Rotate90});
+    ASSERT_TRUE(Model.Running());
+    Prompter.QueueAnswer(TPromptAnswer::No);
+    Model.checksavechanges(Display.File);
+    EXPECT_EQ(Tools.Cancelled, 1);
+    EXPECT_EQ(Prompter.ShownTexts(), QStringList{EditMessages::HasChanged(Display.File)})
+        << "the changes from before the rotation are offered";
+    Model.WorkEnded(true); // a late end changes nothing
+    EXPECT_EQ(Display.Installed, 0);
+    EXPECT_FALSE(Model.ImageChanged());
+    ExpectBalanced();
 }
 
 TEST_F(EditModel, ErrorsSayErAndKeepTheFlag) {

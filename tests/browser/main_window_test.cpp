@@ -392,9 +392,12 @@ TEST_F(MainWindow, CommandsAreEnabledExactlyWhenTheyHaveAHandler) {
         ASSERT_NE(action, nullptr) << command.Name;
         // The folder is empty: of the commands that follow the list, only sorting is allowed.
         // The false-extension filter is hidden, so disabled, while false extensions are not
-        // supported; Stop waits for a load or an animation.
-        const bool allowed = (!StatusGoverns(command.Name) || QString(command.Name) == "btnsort") &&
-                             action->isVisible() && QString(command.Name) != "btnstop";
+        // supported; Stop waits for a load or an animation, Undo and Save for a change to the
+        // picture.
+        const QString name = command.Name;
+        const bool waits = name == "btnstop" || name == "mkUndo" || name == "mkSave";
+        const bool allowed =
+            (!StatusGoverns(name) || name == "btnsort") && action->isVisible() && !waits;
         EXPECT_EQ(action->isEnabled(), command.Handler != nullptr && allowed) << command.Name;
         EXPECT_EQ(action->text(), command.Caption) << command.Name;
         EXPECT_EQ(action->shortcut(), QKeySequence(command.Shortcut ? command.Shortcut : ""))
