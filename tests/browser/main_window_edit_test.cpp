@@ -100,6 +100,10 @@ protected:
             QKeyEvent event(type, key, modifiers);
             QApplication::sendEvent(image, &event);
         }
+        // The application takes the modifiers from the last key pressed, a modifier key's own
+        // bit toggled: a Ctrl press with Ctrl held leaves none, as letting Ctrl go would.
+        QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(image, &control);
     }
     static std::unique_ptr<TPixelGraphic> Decode(const QString& path) {
         auto image = std::make_unique<TPixelGraphic>();
