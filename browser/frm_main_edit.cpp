@@ -38,10 +38,20 @@ struct TEditName {
 };
 
 constexpr TEditName EditCommands[] = {
-    {"mkClipboard", {TEditCommand::Clipboard}},  {"btnrotate90", {TEditCommand::Rotate90}},
-    {"btnrotate270", {TEditCommand::Rotate270}}, {"mkRotate", {TEditCommand::RotateFlip}},
-    {"mkResize", {TEditCommand::Resize}},        {"mkCrop", {TEditCommand::Crop}},
+    {"mkClipboard", {TEditCommand::Clipboard}},
+    {"btnrotate90", {TEditCommand::Rotate90}},
+    {"btnrotate270", {TEditCommand::Rotate270}},
+    {"mkRotate", {TEditCommand::RotateFlip}},
+    {"mkResize", {TEditCommand::Resize}},
+    {"mkCrop", {TEditCommand::Crop}},
     {"mkRedEye", {TEditCommand::RedEye}},
+    {"mkBCG", {TEditCommand::Effect, feBCG}},
+    {"mkHSV", {TEditCommand::Effect, feHSV}},
+    {"mkRGB", {TEditCommand::Effect, feRGB}},
+    {"mkGreyScale", {TEditCommand::Effect, feGrayScale}},
+    {"mkSharpen", {TEditCommand::Effect, feSharpen}},
+    {"mkSmooth", {TEditCommand::Effect, feSmooth}},
+    {"mkContour", {TEditCommand::Effect, feContour}},
 };
 
 TEditRequest EditRequestOf(const char* name) {
@@ -51,8 +61,9 @@ TEditRequest EditRequestOf(const char* name) {
 }
 
 // The items of the Edit menu and the editing drop-down that need a picture to work on.
-constexpr const char* PictureCommands[] = {"mkOpenInEditor", "mkClipboard", "mkRotate",
-                                           "mkCrop",         "mkResize",    "mkRedEye"};
+constexpr const char* PictureCommands[] = {
+    "mkOpenInEditor", "mkClipboard", "mkRotate",    "mkCrop",    "mkResize", "mkRedEye", "mkBCG",
+    "mkHSV",          "mkRGB",       "mkGreyScale", "mkSharpen", "mkSmooth", "mkContour"};
 
 bool HasHandler(const char* name) {
     for (const TCommand& command : MainCommands())
@@ -239,14 +250,23 @@ void TfrmMain::ConnectEditing() {
     auto* functions = new QMenu(this);
     for (const char* name : {"mkOpenInEditor", "mkRotate", "mkResize", "mkCrop"})
         functions->addAction(FActions.value(name));
-    QAction* button = FActions.value("btnEditFunctions");
-    button->setMenu(functions);
-    for (QMenu* menu : {edit, functions}) {
+    auto* effects = new QMenu(this);
+    for (QAction* action : edit->actions())
+        if (action->menu() && action->text() == "Effects")
+            effects->addActions(action->menu()->actions());
+    const std::pair<const char*, QMenu*> dropDowns[] = {{"btnEditFunctions", functions},
+                                                        {"btnEffects", effects}};
+    for (const auto& [name, menu] : dropDowns) {
+        QAction* button = FActions.value(name);
+        button->setMenu(menu);
+        if (auto* tool =
+                qobject_cast<QToolButton*>(Toolbar("EditingToolbar")->widgetForAction(button)))
+            tool->setPopupMode(QToolButton::InstantPopup);
+    }
+    for (QMenu* menu : {edit, functions, effects}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { mnuEditClick(true); });
         connect(menu, &QMenu::aboutToHide, this, [this] { mnuEditClick(false); });
     }
-    if (auto* tool = qobject_cast<QToolButton*>(Toolbar("EditingToolbar")->widgetForAction(button)))
-        tool->setPopupMode(QToolButton::InstantPopup);
 }
 
 // While a menu is open its items say what can be done now; afterwards the list's status decides

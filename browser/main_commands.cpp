@@ -88,13 +88,14 @@ constexpr TCommand Commands[] = {
     {"mkCrop", "Edit", "Crop Image", "Crop the image to remove unwanted sections from its borders", B::Editing, "transform-crop", nullptr, &TfrmMain::imageeditbtnclick},
     {"mkResize", "Edit", "Resize Image", "Resize the image", B::Editing, "transform-scale", nullptr, &TfrmMain::imageeditbtnclick},
     {"mkRedEye", "Edit", "Remove Red Eye", "Remove the red eye effect that occurs with flash photography", B::Editing, "glimmet-red-eye", nullptr, &TfrmMain::imageeditbtnclick},
-    {"mkBCG", "Edit/Effects", "  BCG Filter"},
-    {"mkHSV", "Edit/Effects", "  HSV Filter"},
-    {"mkRGB", "Edit/Effects", "  RGB Filter"},
-    {"mkGreyScale", "Edit/Effects", "  Grey Scale"},
-    {"mkSharpen", "Edit/Effects", "  Sharpen Image"},
-    {"mkSmooth", "Edit/Effects", "  Smooth Image"},
-    {"mkContour", "Edit/Effects", "  Contour Image"},
+    {"btnEffects", nullptr, "Effects", "Allows you to perform various color effects on the image", B::Editing, "glimmet-effects", nullptr, &TfrmMain::PopEditPopup}, // drops down the Effects menu
+    {"mkBCG", "Edit/Effects", "  BCG Filter", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
+    {"mkHSV", "Edit/Effects", "  HSV Filter", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
+    {"mkRGB", "Edit/Effects", "  RGB Filter", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
+    {"mkGreyScale", "Edit/Effects", "  Grey Scale", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
+    {"mkSharpen", "Edit/Effects", "  Sharpen Image", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
+    {"mkSmooth", "Edit/Effects", "  Smooth Image", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
+    {"mkContour", "Edit/Effects", "  Contour Image", "", B::None, nullptr, nullptr, &TfrmMain::imageeditbtnclick},
 
     // Thumbnails menu.
     {"mkFilterAll", "Thumbnails/File Filter", "All Image Formats", "", B::None, nullptr, nullptr, &TfrmMain::mkeffalseClick},

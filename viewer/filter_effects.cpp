@@ -10,9 +10,11 @@ TFilterEffects::TFilterEffects(TFilterEffectHost& Host, TBackgroundWorker& Pool)
                             std::make_unique<TContourFilterDialog>()},
       FApply(Pool) {
     FApply.OnProgress = [this](int percent) { FHost.ShowApplyProgress(percent); };
+    // The result is installed while the apply still counts as running, so the host's command
+    // ends with the picture in place.
     FApply.OnDone = [this](std::unique_ptr<TPixelGraphic> picture) {
-        finish();
         FHost.InstallFiltered(std::move(picture));
+        finish();
     };
     FApply.OnCancelled = [this] { finish(); };
     FApply.OnFailed = [this](const QString& message) {

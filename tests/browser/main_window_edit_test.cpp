@@ -6,6 +6,7 @@
 
 #include "dlg_crop.h"
 #include "edit_model.h"
+#include "filter_dialog_form.h"
 #include "format_registry.h"
 #include "main_editing.h"
 #include "thumb_grid.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace {
@@ -267,6 +269,50 @@ TEST_F(MainWindowEdit, TheCropDialogCutsTheShownPicture) {
     Close();
     EXPECT_EQ(Prompter.ShownTexts(), QStringList{EditMessages::HasChanged(Pics + "a.bmp")})
         << "asked at shutdown";
+}
+
+TEST_F(MainWindowEdit, TheBCGFilterBrightensTheShownPicture) {
+    TPixelGraphic grey;
+    grey.SetSizeAndFormat(30, 20, pf24Bit);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) grey.SetPixelColor(x, y, 0x646464);
+    grey.SaveToFile(FileOf(Pics + "a.bmp"));
+    StartIn();
+    EXPECT_TRUE(Enabled("btnEffects"));
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TFilterDialogForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->Slider(0)->setValue(40); // Brightness
+        form->OKButton()->click();
+    });
+    Trigger("mkBCG");
+    ASSERT_TRUE(RunUntil([&] { return Idle(); }));
+    const uint32_t brighter =
+        Window->Editing().Effects().Dialog(feBCG).Filter().FilterColor(0x646464);
+    ASSERT_GT(brighter & 0xFF, 0x64u);
+    EXPECT_EQ(Shown().GetPixelColor(0, 0), brighter);
+    EXPECT_EQ(Shown().GetPixelColor(29, 19), brighter);
+    EXPECT_TRUE(Model().ImageChanged());
+    EXPECT_TRUE(Enabled("mkUndo"));
+    Prompter.QueueAnswer(TPromptAnswer::No);
+    Close();
+}
+
+TEST_F(MainWindowEdit, ACancelledFilterLeavesSaveAndUndoOff) {
+    WriteMarked(Pics + "a.png", 30, 20);
+    StartIn();
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TFilterDialogForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->Slider(0)->setValue(40);
+        form->reject();
+    });
+    Trigger("mkBCG");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Shown().GetPixelColor(10, 10), Blue);
+    EXPECT_FALSE(Enabled("mkSave"));
+    EXPECT_FALSE(Enabled("mkUndo"));
+    Close();
 }
 
 } // namespace
