@@ -253,6 +253,8 @@ protected:
     void Click(int key, Qt::KeyboardModifiers modifiers = {}) {
         Key(QEvent::KeyPress, key, modifiers);
         Key(QEvent::KeyRelease, key, modifiers);
+        // The application keeps the last event's keys: let go of them, as the user does.
+        if (modifiers) Key(QEvent::KeyRelease, Qt::Key_Control);
     }
 };
 
