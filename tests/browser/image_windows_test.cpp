@@ -60,17 +60,6 @@ protected:
                              "False");
         registry.Save();
     }
-    // A picture of one colour, 0x00BBGGRR.
-    QString WriteColoured(const QString& name, int width, int height, uint32_t colour) {
-        TPixelGraphic image;
-        image.SetSizeAndFormat(width, height, pf24Bit);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, colour);
-        const QString path = Home.Path() + "pics/" + name;
-        QDir().mkpath(Home.Path() + "pics");
-        image.SaveToFile(QFile::encodeName(path).toStdString());
-        return path;
-    }
     void StartIn(const QString& folder) {
         Store("LastDir", folder);
         Start();

@@ -136,9 +136,14 @@ protected:
         const TPixelGraphic* image = Child<TPGImage>("PGImage")->PixelGraphic();
         return image ? image->Width() : 0;
     }
-    QString WriteImage(const QString& name, int width) {
+    // A black picture ten pixels high in the pictures folder.
+    QString WriteImage(const QString& name, int width) { return WriteColoured(name, width, 10, 0); }
+    // A picture of one colour, 0x00BBGGRR.
+    QString WriteColoured(const QString& name, int width, int height, uint32_t colour) {
         TPixelGraphic image;
-        image.SetSizeAndFormat(width, 10, pf24Bit);
+        image.SetSizeAndFormat(width, height, pf24Bit);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, colour);
         const QString path = Home.Path() + "pics/" + name;
         QDir().mkpath(Home.Path() + "pics");
         image.SaveToFile(QFile::encodeName(path).toStdString());
