@@ -66,8 +66,6 @@ void TfrmMain::ConnectLists() {
             [this] { DirBoxChange(); });
     connect(FTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopDirPopup(at); });
-    FTree->installEventFilter(this);
-    FTree->viewport()->installEventFilter(this);
     for (TFileListModel* list : {&FFolderList, &FFavoritesList})
         list->Listen(this, [this, list](TListChange change) {
             if (list != &CurrentList()) return;

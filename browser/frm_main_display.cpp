@@ -49,11 +49,11 @@ void TfrmMain::ConnectDisplay() {
     FActions.value("mkfast")->setCheckable(true);
     for (QAction* zoom : FZoomMenu->actions()) zoom->setCheckable(true);
     connect(FZoomMenu, &QMenu::aboutToShow, this, [this] { TickZoomMenu(); });
-    for (QLabel* label : {FZoomLabel, FShrinkLabel, FStretchLabel}) label->installEventFilter(this);
     ShowStopButton();
     FGifTimer = new QTimer(this);
     connect(FGifTimer, &QTimer::timeout, this, [this] { GIfTimerTimer(); });
-    FImage->installEventFilter(this);
+    // One filter sees the events of every widget of the window (eventFilter): keys, the wheel,
+    // clicks on the status bar, double clicks, the tree and the image area's resizes.
     qApp->installEventFilter(this);
 }
 

@@ -65,7 +65,6 @@ void TfrmMain::ConnectSlideshow() {
     bar->addWidget(FDelayTrack);
     bar->addWidget(FDelayText);
     connect(FDelayTrack, &QSlider::valueChanged, this, [this](int) { DelayTrackChange(); });
-    bar->installEventFilter(this);
     FNameLabel = new QLabel(FImage);
     FNameLabel->setObjectName("lblSSName");
     FNameLabel->setStyleSheet("color: red; font-weight: bold; background: transparent;");
