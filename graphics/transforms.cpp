@@ -167,6 +167,87 @@ private:
     size_t FNext = 0;
 };
 
+// Division of a weighted sum n < 256 * d by d through one multiplication and a shift, exact
+// because 2^k >= 256 * d * d: n * m / 2^k stays within 1/d of n / d. Sums of byte values whose
+// weights add up to d are below that bound.
+class Divider {
+public:
+    static constexpr int64_t Limit = int64_t(1) << 23; // keeps n * m below 2^64
+
+    explicit Divider(int64_t d) {
+        while ((int64_t(1) << FShift) < 256 * d * d) ++FShift;
+        FMul = ((uint64_t(1) << FShift) + uint64_t(d) - 1) / uint64_t(d);
+    }
+    uint8_t operator()(uint32_t n) const { return static_cast<uint8_t>((n * FMul) >> FShift); }
+
+private:
+    uint64_t FMul = 1;
+    int FShift = 0;
+};
+
+// The taps of one axis in 32 bits, with their divider; sums of bytes then fit in 32 bits.
+struct NarrowTaps {
+    int Lo, Hi;
+    uint32_t WLo, WMid, WHi;
+    Divider Divide;
+    bool Valid;
+
+    explicit NarrowTaps(const Taps& t)
+        : Lo(t.Lo), Hi(t.Hi), WLo(uint32_t(t.WLo)), WMid(uint32_t(t.WMid)), WHi(uint32_t(t.WHi)),
+          Divide(t.Divisor), Valid(t.Valid) {}
+};
+
+bool narrowable(const Taps& t) {
+    return t.Divisor < Divider::Limit;
+}
+
+// True-colour rows filtered horizontally, as FilteredRows does, kept as bytes.
+class ByteRows {
+public:
+    ByteRows(const TPixelGraphic& source, const std::vector<NarrowTaps>& columns)
+        : FSource(source), FColumns(columns) {}
+
+    const std::vector<uint8_t>& Row(int r) {
+        for (auto& [row, values] : FCache)
+            if (row == r) return values;
+        auto& slot = FCache[FNext++ % FCache.size()];
+        slot.first = r;
+        slot.second.resize(3 * FColumns.size());
+        const uint8_t* src = FSource.ScanLine(r);
+        uint8_t* out = slot.second.data();
+        for (const NarrowTaps& t : FColumns) {
+            uint32_t sum[3] = {0, 0, 0};
+            if (t.Valid) {
+                auto add = [&](int x, uint32_t w) {
+                    const uint8_t* p = src + 3 * int64_t(x);
+                    sum[0] += p[0] * w, sum[1] += p[1] * w, sum[2] += p[2] * w;
+                };
+                add(t.Lo, t.WLo);
+                for (int x = t.Lo + 1; x < t.Hi; ++x) add(x, t.WMid);
+                if (t.Hi != t.Lo) add(t.Hi, t.WHi);
+            }
+            for (int c = 0; c < 3; ++c) *out++ = t.Divide(sum[c]);
+        }
+        return slot.second;
+    }
+
+private:
+    const TPixelGraphic& FSource;
+    const std::vector<NarrowTaps>& FColumns;
+    std::array<std::pair<int, std::vector<uint8_t>>, 4> FCache{
+        {{-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}}};
+    size_t FNext = 0;
+};
+
+// Writes the channel sums of one destination row divided by the row's divisor, skipping the
+// columns whose horizontal taps fall outside the source.
+void storeSums(uint8_t* dest, const std::vector<uint32_t>& total, const NarrowTaps& v,
+               const std::vector<NarrowTaps>& columns) {
+    for (size_t i = 0; i < columns.size(); ++i, dest += 3)
+        if (columns[i].Valid)
+            for (int c = 0; c < 3; ++c) dest[c] = v.Divide(total[3 * i + c]);
+}
+
 bool isQuarterTurn(double angle, int& quarters) {
     if (angle != std::floor(angle) || std::fmod(angle, 90.0) != 0) return false;
     quarters = static_cast<int>(std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0) / 90.0);
@@ -220,6 +301,65 @@ void TPixelGraphic::FlipVertical() {
     Changed();
 }
 
+namespace {
+
+// Resamples destination rows firstY..lastY in 32-bit colours; any formats, palette targets
+// dithered. The row taps of destination row y come from rowTaps(y).
+template <class RowTaps>
+void stretchColors(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY,
+                   int lastY, const std::vector<Taps>& columns, RowTaps rowTaps,
+                   TPGProgressScope& progress) {
+    FilteredRows rows(source, columns);
+    std::vector<uint32_t> out(columns.size());
+    std::vector<std::array<int64_t, 3>> total(columns.size());
+    // Columns whose horizontal rule falls outside the source keep their pixels.
+    std::vector<char> keep(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) keep[i] = columns[i].Valid;
+
+    TPGDitherScope dither(dest);
+    for (int y = firstY; y <= lastY; ++y) {
+        const Taps v = rowTaps(y);
+        if (!v.Valid) continue;
+        std::fill(total.begin(), total.end(), std::array<int64_t, 3>{0, 0, 0});
+        forEachTap(v, [&](int r, int64_t w) {
+            const auto& row = rows.Row(r);
+            for (size_t i = 0; i < row.size(); ++i)
+                for (int c = 0; c < 3; ++c) total[i][c] += row[i][c] * w;
+        });
+        for (size_t i = 0; i < columns.size(); ++i)
+            out[i] = PGColor(static_cast<uint32_t>(total[i][0] / v.Divisor),
+                             static_cast<uint32_t>(total[i][1] / v.Divisor),
+                             static_cast<uint32_t>(total[i][2] / v.Divisor));
+        storeColors(dest, y, firstX, out, keep);
+        if (progress.Step(y - firstY, lastY - firstY)) break;
+    }
+}
+
+// The same resampling from true colour into true colour, in bytes and 32-bit sums with the
+// divisions by multiplication: the display copy of every photo goes this way.
+template <class RowTaps>
+void stretchBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY,
+                  int lastY, const std::vector<Taps>& columns, RowTaps rowTaps,
+                  TPGProgressScope& progress) {
+    const std::vector<NarrowTaps> narrow(columns.begin(), columns.end());
+    ByteRows rows(source, narrow);
+    std::vector<uint32_t> total(3 * narrow.size());
+    for (int y = firstY; y <= lastY; ++y) {
+        const Taps v = rowTaps(y);
+        if (!v.Valid) continue;
+        std::fill(total.begin(), total.end(), 0u);
+        forEachTap(v, [&](int r, int64_t w) {
+            const std::vector<uint8_t>& row = rows.Row(r);
+            const uint32_t weight = static_cast<uint32_t>(w);
+            for (size_t j = 0; j < total.size(); ++j) total[j] += row[j] * weight;
+        });
+        storeSums(dest.ScanLine(y) + 3 * int64_t(firstX), total, NarrowTaps(v), narrow);
+        if (progress.Step(y - firstY, lastY - firstY)) break;
+    }
+}
+
+} // namespace
+
 void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Source, int SourceHeight,
                                 int SourceWidth, int SourceY, int SourceX, int DestHeight,
                                 int DestWidth) {
@@ -240,32 +380,17 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     for (int x = firstX; x <= lastX; ++x)
         columns.push_back(
             tapsFor(hRule, x - DestX, SourceX, SourceWidth, DestWidth, Source.Width()));
-    FilteredRows rows(Source, columns);
-    std::vector<uint32_t> out(columns.size());
-    std::vector<std::array<int64_t, 3>> total(columns.size());
-    // Columns whose horizontal rule falls outside the source keep their pixels.
-    std::vector<char> keep(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) keep[i] = columns[i].Valid;
-
-    TPGDitherScope dither(*this);
+    auto rowTaps = [&](int y) {
+        return tapsFor(vRule, y - DestY, SourceY, SourceHeight, DestHeight, Source.Height());
+    };
     TPGProgressScope progress(*this);
-    for (int y = firstY; y <= lastY; ++y) {
-        const Taps v =
-            tapsFor(vRule, y - DestY, SourceY, SourceHeight, DestHeight, Source.Height());
-        if (!v.Valid) continue;
-        std::fill(total.begin(), total.end(), std::array<int64_t, 3>{0, 0, 0});
-        forEachTap(v, [&](int r, int64_t w) {
-            const auto& row = rows.Row(r);
-            for (size_t i = 0; i < row.size(); ++i)
-                for (int c = 0; c < 3; ++c) total[i][c] += row[i][c] * w;
-        });
-        for (size_t i = 0; i < columns.size(); ++i)
-            out[i] = PGColor(static_cast<uint32_t>(total[i][0] / v.Divisor),
-                             static_cast<uint32_t>(total[i][1] / v.Divisor),
-                             static_cast<uint32_t>(total[i][2] / v.Divisor));
-        storeColors(*this, y, firstX, out, keep);
-        if (progress.Step(y - firstY, lastY - firstY)) break;
-    }
+    const bool bytes = FPixelFormat == pf24Bit && Source.PixelFormat() == pf24Bit &&
+                       narrowable(rowTaps(firstY)) &&
+                       std::all_of(columns.begin(), columns.end(), narrowable);
+    if (bytes)
+        stretchBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
+    else
+        stretchColors(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
     Changed();
 }
 

@@ -1,6 +1,8 @@
 #include "pixel_graphic.h"
 #include "test_support.h"
 
+#include <random>
+
 namespace {
 
 uint32_t grey(int v) {
@@ -102,6 +104,49 @@ TEST(Transforms, LargeResizesDoNotOverflow) {
         EXPECT_LE(values.front(), 1u);
         EXPECT_GE(values.back(), 254u);
     }
+}
+
+// True colour into true colour takes a byte route of its own; a palette source of the same
+// colours goes the general route, so the two must agree to the byte.
+TEST(Transforms, TrueColourResamplingMatchesTheGeneralRoute) {
+    struct Case {
+        int SourceW, SourceH, DestW, DestH, DestX, DestY, FrameW, FrameH, SourceX = 0, SourceY = 0;
+    } cases[] = {
+        {150, 100, 120, 80, 0, 0, 120, 80},     // the display copy's 5:4 shrink
+        {97, 61, 13, 7, 0, 0, 13, 7},           // a large shrink
+        {13, 7, 97, 61, 0, 0, 97, 61},          // an enlargement
+        {40, 30, 25, 45, -3, 2, 20, 40},        // a block partly outside the destination
+        {40, 30, 25, 20, 0, 0, 25, 20, 30, 20}, // a block partly outside the source
+        {1, 1, 5, 3, 0, 0, 5, 3},               // one pixel spread out
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases)
+        for (TStretchMode mode : {smFast, smMedium, smPrecise}) {
+            SCOPED_TRACE(testing::Message() << c.SourceW << "x" << c.SourceH << " -> " << c.DestW
+                                            << "x" << c.DestH << " mode " << int(mode));
+            TPixelGraphic palette, trueColour;
+            palette.SetSizeAndFormat(c.SourceW, c.SourceH, pf8Bit);
+            palette.SetPaletteCount(256);
+            for (int i = 0; i < 256; ++i) palette.SetPaletteEntry(i, random() & 0xFFFFFF);
+            trueColour.SetSizeAndFormat(c.SourceW, c.SourceH, pf24Bit);
+            for (int y = 0; y < c.SourceH; ++y)
+                for (int x = 0; x < c.SourceW; ++x) {
+                    palette.SetPixel(x, y, random() % 256);
+                    trueColour.SetPixel(x, y, palette.GetPixelColor(x, y));
+                }
+            TPixelGraphic general, bytes;
+            for (TPixelGraphic* dest : {&general, &bytes}) {
+                dest->SetSizeAndFormat(c.FrameW, c.FrameH, pf24Bit);
+                dest->SetBackGroundColor(PGColor(1, 2, 3));
+                dest->Clear();
+                dest->SetStretchMode(mode);
+            }
+            general.StretchCopy(c.DestX, c.DestY, palette, c.SourceH, c.SourceW, c.SourceY,
+                                c.SourceX, c.DestH, c.DestW);
+            bytes.StretchCopy(c.DestX, c.DestY, trueColour, c.SourceH, c.SourceW, c.SourceY,
+                              c.SourceX, c.DestH, c.DestW);
+            EXPECT_TRUE(SamePixels(bytes, ToReference(general)));
+        }
 }
 
 TEST(Transforms, StretchWritesOnlyTheOverlapAndRefusesEmptyBlocks) {
