@@ -69,9 +69,9 @@ void TPGImage::drawTiles(QPainter& painter, const TPGQtView& view, const TPGRect
         if (counts[kind] > 2) copies[kind] = view.Mirrored(kind & 1, kind & 2);
     for (const TTile& t : tiles) {
         if (copies[t.Kind])
-            copies[t.Kind]->Draw(painter, t.Rect);
+            copies[t.Kind]->Draw(painter, t.Rect, false, false, clip);
         else
-            view.Draw(painter, t.Rect, t.Kind & 1, t.Kind & 2);
+            view.Draw(painter, t.Rect, t.Kind & 1, t.Kind & 2, clip);
     }
 }
 

@@ -23,10 +23,17 @@ public:
     // An owning copy of the picture mirrored as asked.
     TPGQtView Mirrored(bool horizontal, bool vertical) const;
     // The whole picture scaled into rect with nearest-neighbour sampling, mirrored as asked.
-    void Draw(QPainter& painter, const QRect& rect, bool mirrorX = false,
-              bool mirrorY = false) const;
+    // Only the part inside clip (or the painter's viewport) is sampled, so a picture zoomed far
+    // beyond the window costs what the window shows.
+    void Draw(QPainter& painter, const QRect& rect, bool mirrorX = false, bool mirrorY = false,
+              const QRect& clip = {}) const;
 
 private:
+    // Samples the visible part into a device-resolution copy; false when the painter's
+    // transform is more than a whole-pixel shift (printing), which Qt's own scaling serves.
+    bool DrawVisible(QPainter& painter, const QRect& rect, bool mirrorX, bool flipY,
+                     const QRect& clip) const;
+
     QImage FRows;
     const uint8_t* FBits = nullptr;
     int FWidth = 0, FHeight = 0;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 constexpr uint32_t red = PGColor(255, 0, 0), green = PGColor(0, 255, 0), blue = PGColor(0, 0, 255),
@@ -98,6 +100,57 @@ TEST(QtView, DrawScalesNearestAndMirrors) {
     painter.end();
     EXPECT_EQ(at(target, 0, 0), green);
     EXPECT_EQ(at(target, 0, 1), white);
+}
+
+// Draw samples only the visible part itself; Qt's own scaling of the whole picture is the
+// reference it must match, pixel for pixel, whatever the zoom, mirror, clip or shift.
+TEST(QtView, DrawMatchesQtScalingOfTheWholePicture) {
+    struct Case {
+        const char* Name;
+        QRect Rect, Clip;
+        bool MirrorX, MirrorY;
+        QPoint Shift;
+    } cases[] = {
+        {"enlarged 3x", {0, 0, 21, 15}, {}, false, false, {}},
+        {"enlarged 2.5x, mirrored", {1, 2, 17, 12}, {}, true, true, {}},
+        {"zoomed far beyond the target", {-700, -300, 1400, 1000}, {}, false, false, {}},
+        {"shrunk", {0, 0, 4, 3}, {}, true, false, {}},
+        {"clipped", {0, 0, 35, 25}, {5, 4, 9, 7}, false, true, {}},
+        {"shifted painter", {0, 0, 20, 14}, {}, false, false, {3, 2}},
+    };
+    std::mt19937 random(11);
+    for (uint8_t format : {pf1Bit, pf4Bit, pf8Bit, pf24Bit}) {
+        TPixelGraphic image;
+        image.SetSizeAndFormat(7, 5, format);
+        if (format != pf24Bit) image.SetPaletteIdent(format == pf1Bit ? pBlackWhite : pGray16);
+        const uint32_t values = format == pf24Bit ? 0x1000000 : format == pf1Bit ? 2 : 16;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) image.SetPixel(x, y, random() % values);
+        const TPGQtView view(image);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", format " << int(format));
+            QImage ours(24, 18, QImage::Format_RGB32), qts(24, 18, QImage::Format_RGB32);
+            ours.fill(Qt::black), qts.fill(Qt::black);
+            {
+                QPainter painter(&ours);
+                painter.translate(c.Shift);
+                view.Draw(painter, c.Rect, c.MirrorX, c.MirrorY, c.Clip);
+            }
+            {
+                QPainter painter(&qts);
+                painter.translate(c.Shift);
+                if (!c.Clip.isNull()) painter.setClipRect(c.Clip);
+                const bool flipY = !c.MirrorY;
+                const qreal sx = qreal(c.Rect.width()) / 7, sy = qreal(c.Rect.height()) / 5;
+                painter.setTransform(QTransform(c.MirrorX ? -sx : sx, 0, 0, flipY ? -sy : sy,
+                                                c.MirrorX ? c.Rect.right() + 1 : c.Rect.x(),
+                                                flipY ? c.Rect.bottom() + 1 : c.Rect.y()),
+                                     true);
+                painter.drawImage(QPointF(0, 0), view.Rows());
+            }
+            EXPECT_EQ(ours, qts);
+        }
+    }
 }
 
 TEST(QtView, DrawOfAnEmptyImageDrawsNothing) {
