@@ -7,6 +7,7 @@
 #include "folder_tree_model.h"
 #include "main_commands.h"
 #include "path_text.h"
+#include "single_instance.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <atomic>
@@ -88,6 +91,62 @@ TEST_F(MainWindowDisplay, ShowsThePictureWithItsLabelsAndMovesThroughTheList) {
     EXPECT_EQ(Window->State().CurrentFile, Home.Path() + "pics/c.bmp");
     Trigger("btnfirst");
     ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->windowTitle() == "Glimmet - a.bmp"; }));
+    Close();
+}
+
+// As a user gets there: a click on a folder in the tree, a click on a cell, Next; then a later
+// start of the program in another folder hands over a path relative to that folder.
+TEST_F(MainWindowDisplay, TreeClickCellClickAndAPathHandedOverByALaterStart) {
+    WriteColoured("a.bmp", 40, 30, 0);
+    for (const auto& [name, colour] :
+         {std::pair{"1.bmp", 0x0000FF}, {"2.bmp", 0x00FF00}, {"3.bmp", 0xFF0000}})
+        WriteColoured(name, 40, 30, colour, "trip/");
+    const QString shown = WriteColoured("pic.bmp", 40, 30, 0xFFFFFF, "elsewhere/");
+    StartIn(Home.Path() + "pics/");
+
+    auto* tree = Child<QTreeView>("directorylist");
+    const QModelIndex trip =
+        static_cast<TFolderTreeModel*>(tree->model())->IndexOf(Home.Path() + "trip");
+    ASSERT_TRUE(trip.isValid());
+    tree->scrollTo(trip);
+    const QPointF at = tree->visualRect(trip).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &press);
+    QCoreApplication::sendEvent(tree->viewport(), &release);
+    auto* grid = Child<TlbxThumbGrid>("FileBox");
+    ASSERT_TRUE(RunUntil([&] { return Listed(grid) == QStringList({"1.bmp", "2.bmp", "3.bmp"}); }));
+
+    ClickCell(*grid, 1);
+    const QString second = Home.Path() + "trip/2.bmp";
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == second; }));
+    EXPECT_EQ(Window->windowTitle(), "Glimmet - 2.bmp");
+    EXPECT_EQ(FileLabel(),
+              " " + second + "  (40x30x24bit, " + bytestostr(QFileInfo(second).size(), true) + ")");
+    EXPECT_EQ(Child<QLabel>("lblSelect")->text(), "Selected: 1 of 3");
+    QImage grab = Image()->grab().toImage();
+    EXPECT_EQ(grab.pixelColor(grab.rect().center()), QColor(0, 255, 0));
+    Trigger("btnnext");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->windowTitle() == "Glimmet - 3.bmp"; }));
+
+    // A runtime folder of this test's own, which the later start inherits.
+    const QTemporaryDir runtime;
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const std::shared_ptr<void> restore(nullptr,
+                                        [&](void*) { qputenv("XDG_RUNTIME_DIR", before); });
+    TSingleInstance instance(RuntimeFolder());
+    ASSERT_EQ(instance.Start({}), TInstanceRole::First);
+    instance.OnInstanceStarted = [&](const QStringList& later) { Window->InstanceStarted(later); };
+    QProcess later;
+    later.setWorkingDirectory(Home.Path() + "elsewhere");
+    later.start(GLIMMET_BINARY, {"pic.bmp"});
+    ASSERT_TRUE(RunUntil([&] { return later.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(later.exitCode(), 0);
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == shown; }));
+    EXPECT_EQ(Window->windowTitle(), "Glimmet - pic.bmp");
+    grab = Image()->grab().toImage();
+    EXPECT_EQ(grab.pixelColor(grab.rect().center()), QColor(255, 255, 255));
     Close();
 }
 

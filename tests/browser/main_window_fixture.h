@@ -138,14 +138,15 @@ protected:
     }
     // A black picture ten pixels high in the pictures folder.
     QString WriteImage(const QString& name, int width) { return WriteColoured(name, width, 10, 0); }
-    // A picture of one colour, 0x00BBGGRR.
-    QString WriteColoured(const QString& name, int width, int height, uint32_t colour) {
+    // A picture of one colour, 0x00BBGGRR, in a folder of the home.
+    QString WriteColoured(const QString& name, int width, int height, uint32_t colour,
+                          const QString& folder = "pics/") {
         TPixelGraphic image;
         image.SetSizeAndFormat(width, height, pf24Bit);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, colour);
-        const QString path = Home.Path() + "pics/" + name;
-        QDir().mkpath(Home.Path() + "pics");
+        const QString path = Home.Path() + folder + name;
+        QDir().mkpath(Home.Path() + folder);
         image.SaveToFile(QFile::encodeName(path).toStdString());
         return path;
     }

@@ -732,7 +732,14 @@ TEST_F(MainWindow, OnlyTheShownListRepaintsTheFileBox) {
     TPaintCounter counter;
     grid->viewport()->installEventFilter(&counter);
     const auto paintsAfter = [&](const std::function<void()>& change) {
-        RunUntil([] { return false; }, 50);
+        // Thumbnails still arriving repaint the grid: wait until 200 ms pass without a paint.
+        int seen = -1;
+        EXPECT_TRUE(RunUntil([&] {
+            const bool quiet = counter.Paints == seen;
+            seen = counter.Paints;
+            if (!quiet) RunUntil([] { return false; }, 200);
+            return quiet;
+        }));
         counter.Paints = 0;
         change();
         RunUntil([] { return false; }, 50);
