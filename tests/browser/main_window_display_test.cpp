@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <atomic>
@@ -129,12 +128,7 @@ TEST_F(MainWindowDisplay, TreeClickCellClickAndAPathHandedOverByALaterStart) {
     Trigger("btnnext");
     ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->windowTitle() == "Glimmet - 3.bmp"; }));
 
-    // A runtime folder of this test's own, which the later start inherits.
-    const QTemporaryDir runtime;
-    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const std::shared_ptr<void> restore(nullptr,
-                                        [&](void*) { qputenv("XDG_RUNTIME_DIR", before); });
+    // The temporary home has a runtime folder of its own, which the later start inherits.
     TSingleInstance instance(RuntimeFolder());
     ASSERT_EQ(instance.Start({}), TInstanceRole::First);
     instance.OnInstanceStarted = [&](const QStringList& later) { Window->InstanceStarted(later); };
