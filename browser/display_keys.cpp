@@ -52,7 +52,7 @@ bool ConsumesDirection(int key) {
 }
 
 bool MovesGrid(const TKeyState& state) {
-    return !state.FullScreen && state.GridOrImageFocus;
+    return (state.FullScreenThumbs || !state.FullScreen) && state.GridOrImageFocus;
 }
 
 std::optional<TKeyAction> AltRelease(int key) {
@@ -165,7 +165,6 @@ TKeyAction FullScreenDirection(int key, const TKeyState& state) {
 }
 
 TKeyCommand EscapeCommand(Qt::KeyboardModifiers modifiers, const TKeyState& state) {
-    if (state.FullScreenThumbs) return C::CloseFullScreenThumbs;
     if (state.SlideshowRunning) return C::StopSlideshow;
     if (state.HideAll) return C::EndHideAll;
     if (state.FullScreen) return C::LeaveFullScreen;
@@ -258,8 +257,25 @@ TKeyCommand TableCommand(int key, Qt::KeyboardModifiers modifiers, const TKeySta
     }
 }
 
+// The full-screen thumbnails know the direction keys, the two closing keys and Space, which shows
+// the current item without reading it again when it is the one shown.
+TKeyAction ThumbViewRelease(int key, const TKeyState& state) {
+    if (IsDirectionKey(key)) return GridRelease(key, state);
+    switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Consumed(C::CloseFullScreenThumbs);
+    case Qt::Key_Space:
+        return Consumed(C::GridSelectCurrentAndShow);
+    default:
+        return Consumed(C::None);
+    }
+}
+
 TKeyAction KeyUp(const TKeyEvent& event, const TKeyState& state) {
     if (event.AutoRepeat) return Passed(C::None);
+    if (state.FullScreenThumbs) return ThumbViewRelease(event.Key, state);
     const int key = event.Key;
     const Qt::KeyboardModifiers modifiers = event.Modifiers;
     if (modifiers.testFlag(Qt::AltModifier)) {
@@ -284,9 +300,10 @@ TKeyAction KeyDown(const TKeyEvent& event, const TKeyState& state) {
 }
 
 // Digits scroll as the numeric pad's arrows would. Tab stays with the focus chain.
-TKeyAction KeyPress(const TKeyEvent& event) {
+TKeyAction KeyPress(const TKeyEvent& event, const TKeyState& state) {
     if (event.Key == Qt::Key_Tab || event.Key == Qt::Key_Backtab) return Passed(C::None);
-    if (event.Modifiers & (Qt::ControlModifier | Qt::AltModifier)) return Consumed(C::None);
+    if (state.FullScreenThumbs || event.Modifiers & (Qt::ControlModifier | Qt::AltModifier))
+        return Consumed(C::None);
     switch (event.Character.unicode()) {
     case u'2':
         return Scroll(0, LineScroll);
@@ -312,7 +329,7 @@ TKeyAction KeyCommand(const TKeyEvent& event, const TKeyState& state) {
     case TKeyEventKind::Press:
         return KeyDown(event, state);
     case TKeyEventKind::Character:
-        return KeyPress(event);
+        return KeyPress(event, state);
     case TKeyEventKind::Release:
         break;
     }

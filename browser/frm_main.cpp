@@ -217,7 +217,9 @@ void TfrmMain::RunSetup() {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     FIdleInstalled = false; // a closed window dispatches nothing more
-    stopanimgif();          // its speed is remembered
+    delete FThumbView;      // hands the grid back
+    FPointer.SetActive(false);
+    stopanimgif(); // its speed is remembered
     checksavechanges();
     FormClose(FState, FRegistry, *this, FPrompter, {FFolders, FExecutable});
     CloseImageWindowsAtExit();
@@ -307,6 +309,9 @@ void TfrmMain::PlaceImageAndGrid(bool swapped) {
     }
     FGridArea->layout()->addWidget(inGrid);
     FImageArea->layout()->addWidget(inImage);
+    // A widget moved while its new panel was hidden would stay hidden in it.
+    inGrid->show();
+    inImage->show();
 }
 
 void TfrmMain::ApplyPanelSizes(const TPanelSizes& sizes) {

@@ -6,6 +6,7 @@
 #include "descriptions.h"
 #include "display_load.h"
 #include "display_math.h"
+#include "dlg_thumb_view.h"
 #include "file_list_model.h"
 #include "file_popup.h"
 #include "folder_list.h"
@@ -16,6 +17,7 @@
 #include "main_editing.h"
 #include "main_state.h"
 #include "main_window_services.h"
+#include "pointer_hider.h"
 #include "prefetch.h"
 #include "screen_saver.h"
 #include "slideshow.h"
@@ -216,6 +218,12 @@ public:
     void dohideall(bool on);
     bool HideAll() const { return FScreenModel.HideAll(); }
     bool FullScreen() const override { return FScreenModel.FullScreen(); }
+    // The grid alone over the whole screen (frm_main_thumb_view.cpp).
+    void mkFSThumbsClick(const TCommand& sender);
+    void setFSThumbs(bool on);
+    bool FSThumbs() const { return FThumbView != nullptr; }
+    // In full screen the pointer goes while it rests.
+    TPointerHider& PointerHider() { return FPointer; }
     // The GIF animation (frm_main_gif.cpp).
     void stopanimgif();
     void ChangeGifInterval(bool faster);
@@ -398,6 +406,10 @@ private:
     void RebuildMultiCanvas();
     void MultishowCellLoaded(const QRect& at, const TPixelGraphic& cell);
     void hidemultiss();
+    void ThumbViewClosed();
+    static bool PointerMayHide();
+    static void HidePointer(bool hidden);
+    bool FilterThumbViewDoubleClick(QObject* watched, QEvent* event);
     // TFullScreenView.
     bool ListEmpty() const override;
     void ShowFullScreen(bool savePlacement) override;
@@ -471,6 +483,8 @@ private:
     TFullScreenModel FScreenModel{*this};
     TWindowPlacement FNormalPlacement;
     TScreenSaverInhibitor FScreenSaver{SessionInhibitService()};
+    QPointer<TdlgThumbView> FThumbView;
+    TPointerHider FPointer{&PointerMayHide, &HidePointer};
 
     // Image windows and the window order.
     TWindowTracker FWindowTracker{&TfrmMain::IsImageWindow};

@@ -87,16 +87,19 @@ void TfrmMain::ConnectLists() {
         doselectstatus();
         if (FListing->HasUnsettledFiles()) FWatchTimer->start();
     };
-    // A click on a cell shows its file, unless it is the one shown.
+    // A click on a cell shows its file, unless it is the one shown or the cell is in the
+    // full-screen thumbnails.
     FFileBox->OnItemMouseUp = [this](Qt::MouseButton) {
         const TFileListModel& list = CurrentList();
-        if (list.CurrentIndex() >= 0 && list.CurrentPath() != FState.Display.LastShown)
+        if (!FSThumbs() && list.CurrentIndex() >= 0 &&
+            list.CurrentPath() != FState.Display.LastShown)
             FState.PendingDisplay = true;
     };
     ShowListInView();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) FPointer.Moved();
     if (FilterKey(watched, event) || FilterWheel(watched, event) ||
         FilterStatusClick(watched, event) || FilterDoubleClick(watched, event))
         return true;

@@ -94,6 +94,7 @@ TKeyState TfrmMain::KeyState() const {
         list.CurrentIndex() >= 0 && list.CurrentPath() == FState.Display.LastShown;
     state.AnimationRunning = FGif != nullptr;
     state.FullScreen = FScreenModel.FullScreen();
+    state.FullScreenThumbs = FSThumbs();
     state.HideAll = FScreenModel.HideAll();
     state.SlideshowRunning = FSlideRunning;
     state.LoadRunning = FState.Display.Loading;
@@ -101,13 +102,16 @@ TKeyState TfrmMain::KeyState() const {
     return state;
 }
 
-// The keys of the window's own widgets, once each: at the widget that has the focus.
+// The keys of the window's own widgets, and of the grid in the full-screen thumbnails, once each:
+// at the widget that has the focus.
 bool TfrmMain::FilterKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!FKeysOn || !widget || widget->window() != this || QApplication::activeModalWidget())
+    const QWidget* own = FThumbView ? static_cast<QWidget*>(FThumbView) : this;
+    if (!FKeysOn || !widget || widget->window() != own ||
+        QApplication::activeModalWidget() != (FThumbView ? own : nullptr))
         return false;
     const QWidget* focus = QApplication::focusWidget();
     if (widget != (focus ? focus : static_cast<QWidget*>(this)) || IsTextField(widget))
@@ -224,6 +228,9 @@ bool TfrmMain::RunKey(const TKeyAction& action) {
         break;
     case TKeyCommand::MoveGridCell:
         MoveGridCell(action.Move);
+        break;
+    case TKeyCommand::CloseFullScreenThumbs:
+        setFSThumbs(false);
         break;
     case TKeyCommand::NextImageWindow:
         nextwindow();

@@ -252,6 +252,7 @@ bool TfrmMain::ListEmpty() const {
 
 void TfrmMain::ShowFullScreen(bool savePlacement) {
     const TRearrangeScope scope(*this);
+    FPointer.SetActive(true);
     if (savePlacement) FNormalPlacement = {normalGeometry(), isMaximized()};
     if (QScreen* screen = QGuiApplication::screenAt(geometry().center()); screen && windowHandle())
         windowHandle()->setScreen(screen);
@@ -266,6 +267,8 @@ void TfrmMain::ShowFullScreen(bool savePlacement) {
 }
 
 void TfrmMain::ShowNormalScreen() {
+    // Before the hourglass: the hidden pointer is the override cursor below it.
+    FPointer.SetActive(false);
     const TRearrangeScope scope(*this);
     FLeft->show();
     PlaceImageAndGrid(LayoutArrangement(FLayout).ImageAndGridSwapped);
@@ -297,6 +300,20 @@ void TfrmMain::StatesChanged() {
     doselectstatus();
 }
 
+// Not while a menu or a question is open.
+bool TfrmMain::PointerMayHide() {
+    return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+// Scoped override cursors nest inside this one, so the blank cursor is the top one again
+// whenever the pointer comes back.
+void TfrmMain::HidePointer(bool hidden) {
+    if (hidden)
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void TfrmMain::InhibitScreenSaver(bool on) {
     FScreenSaver.Set(on);
 }
@@ -304,6 +321,7 @@ void TfrmMain::InhibitScreenSaver(bool on) {
 // A double click on the slideshow toolbar stops the show; on the picture, it toggles hide-all.
 bool TfrmMain::FilterDoubleClick(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonDblClick) return false;
+    if (FilterThumbViewDoubleClick(watched, event)) return true;
     if (watched == Toolbar("SlideshowToolbar")) {
         StopSlideshow();
         return true;

@@ -121,7 +121,7 @@ constexpr TCommand Commands[] = {
     {"pukFilenames", "Thumbnails", "Filenames", "", B::None, nullptr, nullptr, &TfrmMain::SetThumbModeFromCommand},
     {"pukSmallThumbs", "Thumbnails", "Small Thumbs", "", B::None, nullptr, nullptr, &TfrmMain::SetThumbModeFromCommand},
     {"pukThumbnails", "Thumbnails", "Thumbnails", "", B::None, nullptr, nullptr, &TfrmMain::SetThumbModeFromCommand},
-    {"mkFSThumbs", "Thumbnails", "Show Thumbnails Full-Screen"},
+    {"mkFSThumbs", "Thumbnails", "Show Thumbnails Full-Screen", "", B::None, nullptr, nullptr, &TfrmMain::mkFSThumbsClick},
 
     // View menu and the slideshow toolbar.
     {"mkFullScreen", "View", "&Full Screen &View", "", B::None, nullptr, nullptr, &TfrmMain::FullScreenbtnClick},

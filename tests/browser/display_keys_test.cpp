@@ -74,6 +74,27 @@ TEST(DisplayKeys, EscapeEndsOneStateAtATime) {
     });
 }
 
+// Over the thumbnails the window's own keys are off: what would step, toggle or close the
+// program there only moves in, shows from or closes the grid.
+TEST(DisplayKeys, FullScreenThumbnailsKnowOnlyTheirOwnKeys) {
+    const TKeyState thumbs{.FullScreen = true, .FullScreenThumbs = true, .GridOrImageFocus = true};
+    ExpectCases({
+        {"EnterCloses", Release(Qt::Key_Return), thumbs, C::CloseFullScreenThumbs, true},
+        {"PadEnterCloses", Release(Qt::Key_Enter, Pad), thumbs, C::CloseFullScreenThumbs, true},
+        {"SpaceShowsInsteadOfLeavingFullScreen", Release(Qt::Key_Space), thumbs,
+         C::GridSelectCurrentAndShow, true},
+        {"DownShowsTheCellInsteadOfStepping", Release(Qt::Key_Down), thumbs,
+         C::GridSelectCurrentAndShow, false},
+        {"RightIsConsumed", Release(Qt::Key_Right), thumbs, C::GridSelectCurrentAndShow, true},
+        {"PressMovesTheCellInFullScreen", Press(Qt::Key_PageDown), thumbs, C::MoveGridCell, true},
+        {"AltF4DoesNotCloseTheProgram", Release(Qt::Key_F4, Alt), thumbs, C::None, true},
+        {"LettersDoNothing", Release(Qt::Key_S), thumbs, C::None, true},
+        {"CtrlKeysDoNothing", Release(Qt::Key_B, Ctrl), thumbs, C::None, true},
+        {"DigitsDoNotScrollThePicture", Typed(u'2', Qt::Key_2), thumbs, C::None, true},
+        {"TabStaysWithTheFocusChain", Typed(u'\t', Qt::Key_Tab), thumbs, C::None, false},
+    });
+}
+
 TEST(DisplayKeys, AltKeysComeFirst) {
     const struct {
         const char* Name;
