@@ -5,15 +5,20 @@
 //   picture control makes it. `--write-fitted FILE` writes that copy for comparisons.
 // - display/paint-zoom/PERCENT: the picture control painting its viewport at a zoom percent,
 //   drawn straight from the picture (no display copy).
+// - display/multishow-cell: one 480 x 360 cell of a multishow, as its load job makes it: the JPEG
+//   decoded at the largest reduction that still covers the cell, fitted and centred on the
+//   background. `--write-cell FILE` writes the fitted picture without the cell's margins.
 
 #include "background_worker.h"
 #include "display_load.h"
 #include "display_math.h"
+#include "multishow.h"
 #include "pg_display_copy.h"
 #include "pg_image.h"
 #include "pg_qt_view.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QObject>
 #include <QScrollBar>
 
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -59,17 +65,36 @@ std::unique_ptr<TPixelGraphic> fittedFrame(TJobContext& context) {
     return PGRunDisplayJob(job, [](int, int, int) { return false; });
 }
 
-// Runs the whole path as one job on a worker of its own and waits for it.
-std::unique_ptr<TPixelGraphic> firstFittedFrame() {
+// Runs a whole path as one job on a worker of its own and waits for it.
+std::unique_ptr<TPixelGraphic>
+onWorker(const std::function<std::unique_ptr<TPixelGraphic>(TJobContext&)>& path) {
     TBackgroundWorker worker(1);
     QObject receiver;
     std::unique_ptr<TPixelGraphic> frame;
     {
         TJobOwner jobs(receiver, worker);
-        jobs.Submit([&frame](TJobContext& context) { frame = fittedFrame(context); }).Wait();
+        jobs.Submit([&](TJobContext& context) { frame = path(context); }).Wait();
     }
     QCoreApplication::removePostedEvents(&receiver);
     return frame;
+}
+
+std::unique_ptr<TPixelGraphic> firstFittedFrame() {
+    return onWorker(fittedFrame);
+}
+
+const QSize Cell(480, 360);
+
+// The multishow's request for one cell on a black background.
+std::unique_ptr<TPixelGraphic> multishowCell() {
+    return onWorker([](TJobContext& context) {
+        TDisplayLoadRequest request;
+        request.Path = QString::fromStdString(photo().string());
+        request.JpegPath = true;
+        request.Cell = Cell;
+        request.Background = 0;
+        return RunDisplayLoad(request, context).Picture;
+    });
 }
 
 void BM_FirstFittedFrame(benchmark::State& state) {
@@ -77,6 +102,14 @@ void BM_FirstFittedFrame(benchmark::State& state) {
         const auto frame = firstFittedFrame();
         if (!frame || frame->Empty()) state.SkipWithError("no picture");
         benchmark::DoNotOptimize(frame.get());
+    }
+}
+
+void BM_MultishowCell(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto cell = multishowCell();
+        if (!cell || cell->Width() != Cell.width()) state.SkipWithError("no cell");
+        benchmark::DoNotOptimize(cell.get());
     }
 }
 
@@ -116,6 +149,10 @@ BENCHMARK(BM_FirstFittedFrame)
     ->Name("display/first-fitted-frame")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultishowCell)
+    ->Name("display/multishow-cell")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintZoom)
     ->Name("display/paint-zoom")
     ->Arg(100)
@@ -130,12 +167,24 @@ int writeFitted(const char* file) {
     return 0;
 }
 
+// Writes the picture of a multishow cell, its margins cut off, for comparisons.
+int writeCell(const char* file) {
+    const auto cell = multishowCell();
+    const QSize fitted =
+        FitIntoCell(QImageReader(QString::fromStdString(photo().string())).size(), Cell);
+    const QRect picture(
+        QPoint((Cell.width() - fitted.width()) / 2, (Cell.height() - fitted.height()) / 2), fitted);
+    if (!cell || !TPGQtView(*cell).Rows().mirrored(false, true).copy(picture).save(file)) return 1;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--write-fitted") == 0) return writeFitted(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--write-cell") == 0) return writeCell(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
