@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 #include <atomic>
 #include <chrono>
@@ -323,6 +324,24 @@ TEST_F(ImageWindows, AddToFavoritesMovesThePathToTheEndOrReportsItMissing) {
     EXPECT_EQ(Prompter.ShownTexts().last(),
               "The file, " + a + " cannot be located.  It may have been moved or deleted!");
     EXPECT_EQ(Window->FavoritesList().Paths(), (QStringList{b, a}));
+    Close();
+}
+
+TEST_F(ImageWindows, TOpensTheFullScreenThumbnailsOfTheMainWindow) {
+    SilenceSizeHint();
+    WriteColoured("a.bmp", 40, 30, 0x0000FF);
+    StartIn(Home.Path() + "pics/");
+    Trigger("mkNewWindow");
+    Tfrmnewwindow* window = Only();
+    ASSERT_NE(window, nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t");
+    QCoreApplication::sendEvent(window, &key);
+    ASSERT_TRUE(Window->FSThumbs());
+    auto* grid = Child<TlbxThumbGrid>("FileBox");
+    EXPECT_EQ(grid->window()->objectName(), "dlgThumbView");
+    EXPECT_EQ(grid->window()->geometry(), Window->screen()->geometry());
+    Window->setFSThumbs(false);
+    EXPECT_EQ(grid->window(), Window.get());
     Close();
 }
 
