@@ -300,6 +300,7 @@ void PGLoadImage(const TPGRegistry& registry, TPixelGraphic& image, TStream& str
     image.SetSizeAndFormat(0, 0, pf24Bit);
     image.SetPaletteIdent(pTrueColor);
     image.SetGamma(image.EffectiveDisplayGamma());
+    image.SetJPEGSegments(nullptr);
     const TFileFormatReader* reader = registry.FindReader(stream, extension);
     if (!reader) throw EPGUnknownFileFormat(PGLangStr(msgUnknownFileFormat));
     // A load that fails keeps the rows read, reduced like a complete one.
@@ -344,6 +345,7 @@ void PGSaveImage(const TPGRegistry& registry, TPixelGraphic& image, TStream& str
             PGLangStr(msgCannotWriteColorRes, writer.FormatName, ResolutionName(b)));
     std::unique_ptr<TPixelGraphic> copy = MakeSaveCopy(image, c);
     copy->SetCallOptions(image.CallOptions());
+    copy->SetJPEGSegments(image.JPEGSegments());
     copy->ClassifyPalette();
     writer.WriteImage(stream, *copy);
 }

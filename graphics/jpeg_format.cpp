@@ -1,5 +1,7 @@
 #include "jpeg_format.h"
 
+#include "exif.h"
+
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <span>
+#include <string_view>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -172,7 +175,7 @@ struct CompressHandle {
 };
 
 // A decompressor reading the stream through a 4096-byte buffer, its header read. Markers of
-// APP1 are kept for the Exif orientation.
+// APP1 and APP2 are kept for the Exif orientation and for a save to hand on.
 class Decompressor {
 public:
     Decompressor(TStream& stream, const TPixelGraphic* warnings) : FContext(stream, warnings) {
@@ -188,6 +191,7 @@ public:
             src.term_source = termSource;
             info.src = &src;
             jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+            jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
             jpeg_read_header(&info, TRUE);
         });
     }
@@ -227,39 +231,58 @@ private:
     CompressHandle FHandle;
 };
 
-// The orientation tag of the Exif block's first directory; 1 (as stored) when absent or damaged.
-int tiffOrientation(std::span<const uint8_t> t) {
-    if (t.size() < 8) return 1;
-    const bool little = t[0] == 'I' && t[1] == 'I';
-    if (!little && !(t[0] == 'M' && t[1] == 'M')) return 1;
-    auto u16 = [&](uint64_t at) -> uint32_t {
-        return little ? t[at] | (t[at + 1] << 8) : (t[at] << 8) | t[at + 1];
-    };
-    auto u32 = [&](uint64_t at) -> uint64_t {
-        return little ? u16(at) | (uint64_t(u16(at + 2)) << 16)
-                      : (uint64_t(u16(at)) << 16) | u16(at + 2);
-    };
-    if (u16(2) != 42) return 1;
-    const uint64_t directory = u32(4);
-    if (directory + 2 > t.size()) return 1;
-    const uint32_t count = u16(directory);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t entry = directory + 2 + 12 * uint64_t(i);
-        if (entry + 12 > t.size()) return 1;
-        if (u16(entry) != 0x0112) continue;
-        const uint32_t value = u16(entry + 2) == 3 ? u16(entry + 8) : 1; // type SHORT
-        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-    }
-    return 1;
+constexpr std::string_view exifHeader{"Exif\0\0", 6};
+constexpr std::string_view iccHeader{"ICC_PROFILE\0", 12};
+
+bool isSegment(const jpeg_saved_marker_ptr m, int marker, std::string_view header) {
+    return m->marker == marker && m->data_length >= header.size() &&
+           std::memcmp(m->data, header.data(), header.size()) == 0;
+}
+
+jpeg_saved_marker_ptr exifMarker(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+        if (isSegment(m, JPEG_APP0 + 1, exifHeader)) return m;
+    return nullptr;
 }
 
 int exifOrientation(const jpeg_decompress_struct& info) {
-    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6) continue;
-        if (std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
-        return tiffOrientation({m->data + 6, m->data_length - 6});
+    const jpeg_saved_marker_ptr m = exifMarker(info);
+    if (!m) return 1;
+    return ExifOrientation({m->data + exifHeader.size(), m->data_length - exifHeader.size()});
+}
+
+// The first Exif block and every colour profile chunk, as stored; nothing when there are none.
+std::shared_ptr<const TPGJPEGSegments> segmentsOf(const jpeg_decompress_struct& info) {
+    auto segments = std::make_shared<TPGJPEGSegments>();
+    if (const jpeg_saved_marker_ptr m = exifMarker(info))
+        segments->Exif.assign(m->data, m->data + m->data_length);
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+        if (isSegment(m, JPEG_APP0 + 2, iccHeader))
+            segments->ColorProfile.emplace_back(m->data, m->data + m->data_length);
+    if (segments->Exif.empty() && segments->ColorProfile.empty()) return nullptr;
+    return segments;
+}
+
+// The colour space a profile describes (bytes 16..19 of its header, in the first chunk) must be
+// the one of the written components: a profile for colours does not describe greys.
+bool profileFits(const TPGJPEGSegments& segments, bool grey) {
+    if (segments.ColorProfile.empty()) return false;
+    const std::vector<uint8_t>& first = segments.ColorProfile.front();
+    const size_t at = iccHeader.size() + 2 + 16;
+    if (first.size() < at + 4) return false;
+    return std::memcmp(first.data() + at, grey ? "GRAY" : "RGB ", 4) == 0;
+}
+
+// The picture is written upright, so the Exif block says so.
+void writeSegments(jpeg_compress_struct& info, const TPGJPEGSegments& segments, bool grey) {
+    if (segments.Exif.size() > exifHeader.size()) {
+        std::vector<uint8_t> exif = segments.Exif;
+        SetExifUpright(std::span(exif).subspan(exifHeader.size()));
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
-    return 1;
+    if (!profileFits(segments, grey)) return;
+    for (const std::vector<uint8_t>& chunk : segments.ColorProfile)
+        jpeg_write_marker(&info, JPEG_APP0 + 2, chunk.data(), static_cast<unsigned>(chunk.size()));
 }
 
 bool swapsAxes(int orientation) {
@@ -400,6 +423,7 @@ bool decodeScans(Decompressor& d, RowSink& sink, TPixelGraphic& image, TPGProgre
 void decode(TStream& stream, TPixelGraphic& image, const TJPGDecodeOptions& options) {
     Decompressor d(stream, &image);
     jpeg_decompress_struct& info = d.Info();
+    image.SetJPEGSegments(segmentsOf(info));
     d.Call([&] {
         configure(info, options);
         jpeg_calc_output_dimensions(&info);
@@ -559,6 +583,7 @@ void TJPGFileFormatWriter::WriteImage(TStream& Stream, TPixelGraphic& Image) con
         jpeg_set_quality(&info, quality, TRUE);
         info.dct_method = JDCT_FLOAT;
         jpeg_start_compress(&info, TRUE);
+        if (const auto& segments = Image.JPEGSegments()) writeSegments(info, *segments, grey);
     });
     TPGProgressScope progress(Image);
     for (int y = 0; y < Image.Height(); ++y) {

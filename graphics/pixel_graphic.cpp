@@ -41,6 +41,7 @@ void TPixelGraphic::Assign(const TPixelGraphic* Source) {
     if (!Source) {
         SetSizeAndFormat(0, 0, pf24Bit);
         SetPaletteIdent(pTrueColor);
+        FJPEGSegments.reset();
         return;
     }
     SetSizeAndFormat(Source->FWidth, Source->FHeight, Source->FPixelFormat);
@@ -64,6 +65,7 @@ void TPixelGraphic::Assign(const TPixelGraphic* Source) {
     FTransparent = Source->FTransparent;
     FTransparentColor = Source->FTransparentColor;
     FSaveColorResWarningAction = Source->FSaveColorResWarningAction;
+    FJPEGSegments = Source->FJPEGSegments;
     ClassifyPalette();
 }
 

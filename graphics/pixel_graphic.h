@@ -91,6 +91,14 @@ struct TPGCallOptions {
     int HintWidth = 0, HintHeight = 0;
 };
 
+// Segments of the JPEG file a picture was read from that a JPEG save carries on, payloads as
+// stored: the Exif block (APP1, from "Exif\0\0") and the colour profile's chunks (APP2, from
+// "ICC_PROFILE\0") in file order.
+struct TPGJPEGSegments {
+    std::vector<uint8_t> Exif;
+    std::vector<std::vector<uint8_t>> ColorProfile;
+};
+
 class TPixelGraphic;
 class TPGFilter;
 using TPGNotifyEvent = std::function<void(TPixelGraphic& Sender)>;
@@ -113,7 +121,8 @@ public:
     TPixelGraphic(const TPixelGraphic&) = delete;
     TPixelGraphic& operator=(const TPixelGraphic&) = delete;
 
-    // Copies pixels, palette and settings (not the events); nullptr makes the image empty.
+    // Copies pixels, palette, settings and the source's segments (not the events); nullptr
+    // makes the image empty.
     void Assign(const TPixelGraphic* Source);
     bool Empty() const { return !FBits; }
 
@@ -193,6 +202,9 @@ public:
     // Not copied by Assign: they belong to one call, not to the picture.
     const TPGCallOptions& CallOptions() const { return FCallOptions; }
     void SetCallOptions(TPGCallOptions v) { FCallOptions = std::move(v); }
+    // Set by the JPEG reader, nothing for pictures of other sources; every load replaces them.
+    const std::shared_ptr<const TPGJPEGSegments>& JPEGSegments() const { return FJPEGSegments; }
+    void SetJPEGSegments(std::shared_ptr<const TPGJPEGSegments> v) { FJPEGSegments = std::move(v); }
     // The options' values where set, the library's defaults otherwise.
     long double EffectiveDisplayGamma() const;
     bool EffectiveGammaCorrection() const;
@@ -293,6 +305,7 @@ private:
     int FUpdateLock = 0;
     uint64_t FChangeCount = 0;
     TPGCallOptions FCallOptions;
+    std::shared_ptr<const TPGJPEGSegments> FJPEGSegments;
     TPGWarningAction FReadWarningAction = pgwaOKCancelBox;
     TPGWarningAction FSaveColorResWarningAction = pgwaOKCancelBox;
     int FWidth = 0;
