@@ -1,10 +1,14 @@
 // Feeds one reader (FUZZ_EXTENSION) or the whole registry with arbitrary bytes: every declared
 // frame or page is loaded and the result must be a consistent image. The GIF target also plays
-// the animation through the compositor (FUZZ_GIF_COMPOSE).
+// the animation through the compositor (FUZZ_GIF_COMPOSE); the JPEG target saves a small picture
+// again with the segments it was read with (FUZZ_JPEG_SEGMENTS).
 
 #include "format_registry.h"
 #ifdef FUZZ_GIF_COMPOSE
 #include "gif_compose.h"
+#endif
+#ifdef FUZZ_JPEG_SEGMENTS
+#include "exif.h"
 #endif
 
 #include <algorithm>
@@ -60,6 +64,23 @@ const TFileFormatReader* readerFor(TStream& stream) {
 #endif
 }
 
+#ifdef FUZZ_JPEG_SEGMENTS
+// The segments read go out again unchanged in size, the Exif block saying upright.
+void saveWithSegments(TPixelGraphic& image) {
+    const std::shared_ptr<const TPGJPEGSegments> segments = image.JPEGSegments();
+    if (!segments || image.Empty() || int64_t(image.Width()) * image.Height() > 4096) return;
+    TMemoryStream saved;
+    image.SaveToStreamAs(saved, "jpg");
+    saved.SetPosition(0);
+    TPixelGraphic back;
+    back.LoadFromStream(saved);
+    const std::shared_ptr<const TPGJPEGSegments> written = back.JPEGSegments();
+    require(written && written->Exif.size() == segments->Exif.size(), "Exif block kept");
+    if (written->Exif.size() > 6)
+        require(ExifOrientation(std::span(written->Exif).subspan(6)) == 1, "Exif upright");
+}
+#endif
+
 // With a hint, the picture must come out no larger than twice the box allows.
 void loadIndex(const TFileFormatReader& reader, TStream& stream, int index, int hint) {
     TPixelGraphic image;
@@ -81,6 +102,9 @@ void loadIndex(const TFileFormatReader& reader, TStream& stream, int index, int 
     } catch (const std::exception&) {
     }
     checkImage(image);
+#ifdef FUZZ_JPEG_SEGMENTS
+    saveWithSegments(image);
+#endif
 }
 
 #ifdef FUZZ_GIF_COMPOSE
