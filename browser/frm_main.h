@@ -360,7 +360,8 @@ private:
     void ShowStopButton();
     bool DisplayEvent(QEvent* event);
     void LoadFinished(TJobFinishedEvent& event);
-    void showLabels(const QString& file, const TDisplayLoaded& loaded);
+    // The file label and its hint: the file, the picture's dimensions and the file's size.
+    void showLabels(const QString& file, const QString& dimensions);
     void showok();
     QSize ImagePanelSize() const;
     void imagesize();
@@ -492,8 +493,9 @@ private:
     TDisplayLoader FImageWindowLoader = RunDisplayLoad;
     std::unique_ptr<TImageWindowHost> FImageWindowHost;
 
-    // The picture shown, and the one being loaded or composed.
+    // The picture shown, and the one being loaded or composed; the size of the shown file.
     QSize FPictureSize;
+    int64_t FShownFileSize = 0;
     TDisplayLoader FLoader = RunDisplayLoad;
     TJobHandle FLoadJob, FGifJob;
     // The next item in the direction of travel (0: none known), decoded ahead.

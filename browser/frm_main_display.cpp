@@ -252,8 +252,9 @@ void TfrmMain::Displayed(TDisplayLoaded loaded) {
     d.ShrinkThisLoad = loaded.Shrink;
     FPictureSize = {loaded.Picture->Width(), loaded.Picture->Height()};
     FImage->AdoptPixelGraphic(std::move(loaded.Picture));
+    FShownFileSize = loaded.FileSize;
     imagesize();
-    showLabels(file, loaded);
+    showLabels(file, loaded.Dimensions);
     ShowSlideshowName(file);
     showok();
     if (loaded.Animation)
@@ -262,11 +263,11 @@ void TfrmMain::Displayed(TDisplayLoaded loaded) {
         Prefetch();
 }
 
-void TfrmMain::showLabels(const QString& file, const TDisplayLoaded& loaded) {
-    const QString size = bytestostr(loaded.FileSize, true);
-    FFileLabel->setText(" " + file + "  (" + loaded.Dimensions + ", " + size + ")" +
-                        FastText(loaded.FastFactor));
-    QStringList hint{file, loaded.Dimensions + ", " + size};
+void TfrmMain::showLabels(const QString& file, const QString& dimensions) {
+    const QString size = bytestostr(FShownFileSize, true);
+    FFileLabel->setText(" " + file + "  (" + dimensions + ", " + size + ")" +
+                        FastText(FState.Display.FastFactor));
+    QStringList hint{file, dimensions + ", " + size};
     if (Descriptions().IsOn()) hint += DescriptionLines(Descriptions().ReadDescription(file));
     FFileLabel->setToolTip(hint.join(u'\n'));
 }

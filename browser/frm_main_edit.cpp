@@ -13,7 +13,9 @@
 #include "pg_image.h"
 #include "prompter.h"
 #include "red_eye.h"
+#include "safe_file.h"
 #include "save_as_dialog.h"
+#include "thumb_dimensions.h"
 #include "thumb_grid.h"
 
 #include <QAction>
@@ -112,8 +114,23 @@ std::unique_ptr<TPixelGraphic> TMainEditing::CopyPicture() {
 
 void TMainEditing::InstallPicture(std::unique_ptr<TPixelGraphic> picture) {
     if (!picture || picture->Empty()) throw std::runtime_error("no picture to show");
+    // The edit's result still belongs to the shown file: a JPEG save hands on its segments,
+    // whichever command made the picture.
+    if (const TPixelGraphic* shown = FWindow.FImage->PixelGraphic())
+        picture->SetJPEGSegments(shown->JPEGSegments());
     FWindow.FPictureSize = {picture->Width(), picture->Height()};
     FWindow.FImage->AdoptPixelGraphic(std::move(picture));
+    relabel();
+}
+
+// The file label tells the shown picture's dimensions, as after a load.
+void TMainEditing::relabel() {
+    const TPixelGraphic& shown = *FWindow.FImage->PixelGraphic();
+    TPGImageInfo info;
+    info.Width = shown.Width();
+    info.Height = shown.Height();
+    info.BitCount = shown.BitCount();
+    FWindow.showLabels(CurrentFile(), DimensionText(info));
 }
 
 void TMainEditing::ShowImageChanged(bool changed) {
@@ -216,7 +233,13 @@ bool TMainEditing::saveimage(TPixelGraphic& image, const QString& path) {
     TSettings& s = FWindow.FState.Settings;
     TConvertdlg convert(image, {s.DefaultJPEGQuality, s.AlwaysUseDefaultJPEGQuality},
                         FWindow.Prompter(), &FWindow);
-    return convert.saveimage(path);
+    if (!convert.saveimage(path)) return false;
+    // Written over the shown file: the label tells its new size.
+    if (IsSameFile(path, CurrentFile())) {
+        FWindow.FShownFileSize = QFileInfo(path).size();
+        relabel();
+    }
+    return true;
 }
 
 int TMainEditing::ImageCount(const QString& path) {

@@ -56,6 +56,7 @@ public:
 
 private:
     TEditCall Call(TPixelGraphic& image);
+    void relabel();
 
     TfrmMain& FWindow;
     TEditModel FModel;

@@ -9,11 +9,13 @@
 #include "filter_dialog_form.h"
 #include "format_registry.h"
 #include "main_editing.h"
+#include "path_text.h"
 #include "thumb_grid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -161,6 +163,51 @@ TEST_F(MainWindowEdit, SaveWritesTheEditedPictureInItsOwnFormat) {
         EXPECT_TRUE(Near(saved->GetPixelColor(1, 1), Blue));
     }
     EXPECT_TRUE(Prompter.Shown().empty()) << "the JPEG quality is the remembered one";
+    Close();
+}
+
+TEST_F(MainWindowEdit, AnEditedJpegIsSavedWithItsExifUprightAndItsProfile) {
+    const QString a = Pics + "a.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLIMMET_TEST_DATA "/jpeg/exif-little-6-icc.jpg"), a));
+    const auto source = Decode(a);
+    ASSERT_EQ(source->Width(), 16) << "stored sideways, shown upright";
+    ASSERT_NE(source->JPEGSegments(), nullptr);
+    StartIn();
+    ASSERT_NO_FATAL_FAILURE(Rotate());
+    ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_S, Qt::ControlModifier));
+    EXPECT_FALSE(Model().ImageChanged());
+
+    const auto saved = Decode(a);
+    EXPECT_EQ(saved->Width(), 24) << "the turned picture is stored as shown";
+    EXPECT_EQ(saved->Height(), 16);
+    ASSERT_NE(saved->JPEGSegments(), nullptr);
+    std::vector<uint8_t> upright = source->JPEGSegments()->Exif;
+    ASSERT_GT(upright.size(), 38u);
+    upright[36] = 1; // the orientation value, little-endian
+    upright[37] = 0;
+    EXPECT_EQ(saved->JPEGSegments()->Exif, upright);
+    EXPECT_EQ(saved->JPEGSegments()->ColorProfile, source->JPEGSegments()->ColorProfile);
+    EXPECT_TRUE(Prompter.Shown().empty());
+    Close();
+}
+
+TEST_F(MainWindowEdit, TheFileLabelTellsTheEditedPictureAndTheSavedSize) {
+    const QString a = Pics + "a.bmp";
+    WriteMarked(a, 12, 5); // rows of 36 bytes; turned, of 15 padded to 16: the file grows
+    const int64_t stored = QFileInfo(a).size();
+    StartIn();
+    const auto* label = Child<QLabel>("lblFile");
+    const auto text = [&](const char* dimensions, int64_t size) {
+        return " " + a + "  (" + dimensions + ", " + bytestostr(size, true) + ")";
+    };
+    EXPECT_EQ(label->text(), text("12x5x24bit", stored));
+    ASSERT_NO_FATAL_FAILURE(Rotate());
+    EXPECT_EQ(label->text(), text("5x12x24bit", stored));
+    ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_S, Qt::ControlModifier));
+    const int64_t saved = QFileInfo(a).size();
+    ASSERT_NE(saved, stored);
+    EXPECT_EQ(label->text(), text("5x12x24bit", saved));
+    EXPECT_EQ(label->toolTip(), a + "\n5x12x24bit, " + bytestostr(saved, true));
     Close();
 }
 
