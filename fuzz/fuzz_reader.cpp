@@ -74,10 +74,11 @@ void saveWithSegments(TPixelGraphic& image) {
     saved.SetPosition(0);
     TPixelGraphic back;
     back.LoadFromStream(saved);
+    // A block of the header alone says nothing and is not written.
+    const size_t kept = segments->Exif.size() > 6 ? segments->Exif.size() : 0;
     const std::shared_ptr<const TPGJPEGSegments> written = back.JPEGSegments();
-    require(written && written->Exif.size() == segments->Exif.size(), "Exif block kept");
-    if (written->Exif.size() > 6)
-        require(ExifOrientation(std::span(written->Exif).subspan(6)) == 1, "Exif upright");
+    require((written ? written->Exif.size() : 0) == kept, "Exif block kept");
+    if (kept) require(ExifOrientation(std::span(written->Exif).subspan(6)) == 1, "Exif upright");
 }
 #endif
 
