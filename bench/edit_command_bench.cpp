@@ -66,6 +66,9 @@ public:
     }
     bool StartRotation(TPixelGraphic& image, int angle) override {
         FJob = std::make_unique<TEditJob>(image, TProgressGauge{});
+        FJob->OnResult = [this](std::unique_ptr<TPixelGraphic> turned) {
+            Model->ReplaceEditImage(std::move(turned));
+        };
         FJob->OnDone = [this] {
             Model->WorkEnded(true);
             Ended();

@@ -206,6 +206,10 @@ std::unique_ptr<TPixelGraphic> TMainEditing::RemoveRedEye(const TPixelGraphic& i
 
 bool TMainEditing::StartRotation(TPixelGraphic& image, int angle) {
     FRotation = std::make_unique<TEditJob>(image, Call(image).Gauge);
+    // The turned picture takes the edit image's place instead of being copied into it.
+    FRotation->OnResult = [this](std::unique_ptr<TPixelGraphic> turned) {
+        FModel.ReplaceEditImage(std::move(turned));
+    };
     FRotation->OnDone = [this] { FModel.WorkEnded(true); };
     FRotation->OnCancelled = [this] { FModel.WorkEnded(false); };
     FRotation->OnFailed = [this](const QString& message) {

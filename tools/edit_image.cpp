@@ -90,7 +90,10 @@ void TEditJob::finished(TJobFinishedEvent& event) {
     if (FGauge.Hide) FGauge.Hide();
     TEditResult* result = event.Result<TEditResult>();
     if (event.State() == TJobState::Done && result && *result) {
-        FEditImage.Assign(result->get());
+        if (OnResult)
+            OnResult(std::move(*result));
+        else
+            FEditImage.Assign(result->get());
         if (OnDone) OnDone();
     } else if (event.State() == TJobState::Cancelled) {
         if (OnCancelled) OnCancelled();

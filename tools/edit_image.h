@@ -52,7 +52,10 @@ public:
     // Asks the operation to stop; OnCancelled follows.
     void Cancel();
 
-    std::function<void()> OnDone; // the edit image holds the result
+    // When set, the result is handed over and the edit image stays as it was; otherwise the
+    // result is copied into the edit image. Either comes before OnDone.
+    std::function<void(std::unique_ptr<TPixelGraphic> Result)> OnResult;
+    std::function<void()> OnDone;
     std::function<void(const QString& Message)> OnFailed;
     std::function<void()> OnCancelled;
 

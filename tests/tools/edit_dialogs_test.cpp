@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -331,6 +332,30 @@ TEST(Rotate, DorotateRunsAsTheCallersJob) {
     ASSERT_EQ(loop.exec(), 0);
     EXPECT_EQ(edit.Width(), 20);
     EXPECT_EQ(gauge.Hidden, 1);
+}
+
+TEST(Rotate, AJobWithAReceiverHandsTheResultOverAndLeavesTheEditImage) {
+    TPixelGraphic edit;
+    paint(edit, 30, 20);
+    TEditJob job(edit, {});
+    std::unique_ptr<TPixelGraphic> received;
+    bool receivedBeforeDone = false;
+    QEventLoop loop;
+    job.OnResult = [&](std::unique_ptr<TPixelGraphic> result) { received = std::move(result); };
+    job.OnDone = [&] {
+        receivedBeforeDone = received != nullptr;
+        loop.quit();
+    };
+    ASSERT_TRUE(dorotate(job, 90));
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
+    ASSERT_EQ(loop.exec(), 0);
+    EXPECT_TRUE(receivedBeforeDone);
+    ASSERT_NE(received, nullptr);
+    const std::unique_ptr<TPixelGraphic> turned = RotatedCopy(edit, 90);
+    ASSERT_EQ(received->Width(), 20);
+    ASSERT_EQ(received->Height(), 30);
+    EXPECT_EQ(std::memcmp(received->Bits(), turned->Bits(), size_t(turned->ImageSize())), 0);
+    EXPECT_EQ(edit.Width(), 30) << "not copied into the edit image";
 }
 
 TEST(Rotate, ANegativeAngleTurnsClockwiseByItsComplement) {
