@@ -25,6 +25,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+inline void PrintTo(const QSize& size, std::ostream* out) {
+    *out << size.width() << " x " << size.height();
+}
+
 namespace {
 
 constexpr uint32_t Red = PGColor(255, 0, 0), Blue = PGColor(0, 0, 255);
@@ -102,6 +106,9 @@ protected:
     TBackgroundWorker Pool{2};
     TTempDir Dir;
 };
+
+// Run by its own test entry with QT_SCALE_FACTOR set: a desktop scaled that much.
+class ScaledDesktop : public FileDialogs {};
 
 } // namespace
 
@@ -390,4 +397,55 @@ TEST_F(FileDialogs, PreviewOfAPathLongerThan256Characters) {
     ASSERT_TRUE(selectInList(dialog, QString::fromStdString(name)));
     ASSERT_TRUE(waitFor([&] { return dialog.PreviewPane()->Picture() != nullptr; }));
     EXPECT_EQ(dialog.PreviewPane()->Picture()->GetPixelColor(0, 0), Red);
+}
+
+// The preview is made at the pane's device pixels and drawn 1:1: a picture of one-pixel stripes
+// larger than the pane in logical pixels keeps every stripe in the grab.
+TEST_F(ScaledDesktop, PreviewIsMadeAtDevicePixelsAndDrawnOneToOne) {
+    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+    if (scale < 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2 or more";
+    TPGOpenDialog dialog(Prompter, nullptr, Pool);
+    dialog.setDirectory(qpath(Dir.Path()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    TPGPreviewPane& pane = *dialog.PreviewPane();
+    ASSERT_EQ(pane.devicePixelRatioF(), scale);
+    const QSize logical = pane.size() - QSize(4, 4);
+    const QSize device = logical * scale;
+    EXPECT_EQ(pane.AreaInDevicePixels(), device);
+    // Even sides, so that the picture's logical size is exact; wider than the logical area.
+    const int w = (device.width() - 10) & ~1, h = (device.height() - 10) & ~1;
+    ASSERT_GT(w, logical.width());
+    TPixelGraphic stripes;
+    stripes.SetSizeAndFormat(w, h, pf24Bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            stripes.SetPixelColor(x, y, x % 2 ? PGColor(255, 255, 255) : PGColor(0, 0, 0));
+    stripes.SaveToFile(Dir / "stripes.bmp");
+    ASSERT_TRUE(selectInList(dialog, "stripes.bmp"));
+    ASSERT_TRUE(waitFor([&] { return pane.Picture() != nullptr; }));
+    EXPECT_EQ(QSize(pane.Picture()->Width(), pane.Picture()->Height()), QSize(w, h))
+        << "made for a logical area of " << logical.width() << " x " << logical.height();
+
+    const QImage grab = pane.grab().toImage();
+    ASSERT_EQ(grab.width(), int(pane.width() * scale));
+    const int row = grab.height() / 2;
+    const QColor face = pane.palette().color(QPalette::Button);
+    // Inside the frame, whose dark and light lines may be black and white.
+    const int inner = int(2 * scale);
+    int left = -1, right = -1, alternations = 0;
+    for (int x = inner; x < grab.width() - inner; ++x) {
+        const QColor c = grab.pixelColor(x, row);
+        if (c != QColor(Qt::black) && c != QColor(Qt::white)) continue;
+        if (left < 0)
+            left = x;
+        else
+            alternations += c != grab.pixelColor(x - 1, row);
+        right = x;
+    }
+    ASSERT_GE(left, 0) << "no stripe drawn";
+    EXPECT_EQ(right - left + 1, w);
+    EXPECT_EQ(alternations, w - 1) << "each stripe one device pixel wide";
+    EXPECT_LE(std::abs(left - (grab.width() - 1 - right)), int(scale)) << "centred";
+    EXPECT_EQ(grab.pixelColor(left - 1, row), face);
 }
