@@ -8,19 +8,37 @@
 // - display/multishow-cell: one 480 x 360 cell of a multishow, as its load job makes it: the JPEG
 //   decoded at the largest reduction that still covers the cell, fitted and centred on the
 //   background. `--write-cell FILE` writes the fitted picture without the cell's margins.
+// - navigation/...: the main window offscreen in a temporary home, browsing copies of the photo
+//   with fast loading: from the command to the paint that shows the next picture finished
+//   (fitted and smoothed). step-prefetched is Next onto the picture decoded ahead; step-back is
+//   a step the decode ahead did not foresee; cell-click is a click on a grid cell.
 
 #include "background_worker.h"
+#include "companion_windows.h"
 #include "display_load.h"
 #include "display_math.h"
+#include "folders.h"
+#include "frm_main.h"
 #include "multishow.h"
 #include "pg_display_copy.h"
 #include "pg_image.h"
 #include "pg_qt_view.h"
+#include "registry.h"
+#include "scripted_prompter.h"
+#include "settings_store.h"
+#include "thumb_grid.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QObject>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -145,6 +163,170 @@ void BM_PaintZoom(benchmark::State& state) {
                        .toStdString());
 }
 
+// Runs the event loop for a while, as a user pausing between steps.
+void Idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class TNoCompanions : public TCompanionWindows {
+public:
+    QString AskPassword(QWidget*) override { return {}; }
+    bool ShowGettingStarted(QWidget*, bool) override { return false; }
+    bool ShowTipOfTheDay(QWidget*, const TTipsFile&, TTipCursor&, bool) override { return false; }
+};
+
+// A temporary home for the life of the object, with the settings of a user who has seen the
+// start-up windows and browses its pictures folder.
+class TBenchHome {
+public:
+    TBenchHome() {
+        for (const char* sub : {"config", "data", "cache", "tmp", "pics"}) QDir(Path()).mkdir(sub);
+        qputenv("HOME", QFile::encodeName(Path()));
+        for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "config"},
+                                        {"XDG_DATA_HOME", "data"},
+                                        {"XDG_CACHE_HOME", "cache"}})
+            qputenv(name, QFile::encodeName(Path() + sub));
+        TRegistry settings;
+        for (const char* quiet : {"GetStarted", "TipsOnStart"})
+            settings.WriteString(TRegHive::CurrentUser, SettingsKeys::Main, quiet, "False");
+        settings.WriteString(TRegHive::CurrentUser, SettingsKeys::Main, "LastDir",
+                             Path() + "pics/");
+        settings.Save();
+    }
+    QString Path() const { return FDir.path() + u'/'; }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// The main window in a home of its own, browsing a folder of four copies of the photo.
+class TBrowsingWindow {
+public:
+    TBrowsingWindow() {
+        const QString home = FHome.Path();
+        for (int i = 0; i < 4; ++i)
+            std::filesystem::copy_file(photo(), (home + Name(i)).toStdString());
+        FWindow = std::make_unique<TfrmMain>(
+            TMainWindowContext{FRegistry,
+                               FPrompter,
+                               FCompanions,
+                               {},
+                               UserFolders(home + "data/", home + "tmp/"),
+                               QStringLiteral("/usr/bin/glimmet"),
+                               TScreenMetrics{1280, 1024, 96, ScreenDepth}});
+        FWindow->resize(1280, 900);
+        FWindow->show();
+        FImage = FWindow->findChild<TPGImage*>("PGImage");
+        FImage->OnPaint = [this, chained = FImage->OnPaint](TPGImage& image) {
+            if (chained) chained(image);
+            fprintf(stderr, "paint [%s] want [%s] fin %d\n",
+                    qPrintable(FWindow->State().Display.LastShown), qPrintable(FWanted),
+                    Finished(image));
+            if (FWanted.isEmpty() || FWindow->State().Display.LastShown != FWanted ||
+                !Finished(image))
+                return;
+            FWanted.clear();
+            FLoop.quit();
+        };
+        TimeToPaint([] {}, Path(0));
+    }
+    // Drawn from its smoothed copy, or from the picture itself when that fits the area.
+    static bool Finished(TPGImage& image) {
+        if (image.PaintPixelGraphic()) return !image.PaintOutdated();
+        const TPixelGraphic* picture = image.PixelGraphic();
+        return picture && picture->Width() <= image.viewport()->width() &&
+               picture->Height() <= image.viewport()->height();
+    }
+    static QString Name(int i) { return QStringLiteral("pics/p%1.jpg").arg(i); }
+    QString Path(int i) const { return FHome.Path() + Name(i); }
+    TfrmMain& Window() { return *FWindow; }
+    QString ShownSize() const {
+        const TPixelGraphic* shown =
+            FImage->PaintPixelGraphic() ? FImage->PaintPixelGraphic() : FImage->PixelGraphic();
+        return shown ? QStringLiteral("%1x%2").arg(shown->Width()).arg(shown->Height()) : "none";
+    }
+
+    // Runs the action and answers the seconds until the image area has painted the picture of
+    // path finished, or a negative time when that took over 30 s.
+    double TimeToPaint(const std::function<void()>& action, const QString& path) {
+        FWanted = path;
+        QTimer::singleShot(30000, &FLoop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        action();
+        if (!FWanted.isEmpty()) FLoop.exec();
+        return FWanted.isEmpty() ? clock.nsecsElapsed() * 1e-9 : -1;
+    }
+
+private:
+    TBenchHome FHome; // first: the registry reads the settings written there
+    TRegistry FRegistry;
+    TScriptedPrompter FPrompter;
+    TNoCompanions FCompanions;
+    std::unique_ptr<TfrmMain> FWindow;
+    TPGImage* FImage = nullptr;
+    QString FWanted;
+    QEventLoop FLoop;
+};
+
+// Made by the first navigation case, ended before the application.
+std::unique_ptr<TBrowsingWindow> GBrowsing;
+
+TBrowsingWindow& Browsing() {
+    if (!GBrowsing) GBrowsing = std::make_unique<TBrowsingWindow>();
+    return *GBrowsing;
+}
+
+void Trigger(TfrmMain& window, const char* command) {
+    window.findChild<QAction*>(command)->trigger();
+}
+
+void ClickCell(TfrmMain& window, int index) {
+    auto* grid = window.findChild<TlbxThumbGrid*>("FileBox");
+    const QPointF at = grid->CellRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(grid->viewport(), &press);
+    QCoreApplication::sendEvent(grid->viewport(), &release);
+}
+
+// Each iteration starts on the first picture, steps forward once and pauses, so the second is
+// shown and the third decoded ahead; then the timed step.
+template <class Step>
+void NavigationBench(benchmark::State& state, Step step) {
+    TBrowsingWindow& browsing = Browsing();
+    TfrmMain& window = browsing.Window();
+    for (auto _ : state) {
+        browsing.TimeToPaint([&] { Trigger(window, "btnfirst"); }, browsing.Path(0));
+        browsing.TimeToPaint([&] { Trigger(window, "btnnext"); }, browsing.Path(1));
+        Idle(1500);
+        const double seconds = step(browsing, window);
+        if (seconds < 0) state.SkipWithError("the picture was not painted");
+        state.SetIterationTime(seconds);
+    }
+    state.SetLabel("area picture " + browsing.ShownSize().toStdString());
+}
+
+void BM_StepPrefetched(benchmark::State& state) {
+    NavigationBench(state, [](TBrowsingWindow& b, TfrmMain& w) {
+        return b.TimeToPaint([&] { Trigger(w, "btnnext"); }, b.Path(2));
+    });
+}
+
+void BM_StepBack(benchmark::State& state) {
+    NavigationBench(state, [](TBrowsingWindow& b, TfrmMain& w) {
+        return b.TimeToPaint([&] { Trigger(w, "btnprevious"); }, b.Path(0));
+    });
+}
+
+void BM_CellClick(benchmark::State& state) {
+    NavigationBench(state, [](TBrowsingWindow& b, TfrmMain& w) {
+        return b.TimeToPaint([&] { ClickCell(w, 3); }, b.Path(3));
+    });
+}
+
 BENCHMARK(BM_FirstFittedFrame)
     ->Name("display/first-fitted-frame")
     ->UseRealTime()
@@ -158,6 +340,18 @@ BENCHMARK(BM_PaintZoom)
     ->Arg(100)
     ->Arg(10000)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPrefetched)
+    ->Name("navigation/step-prefetched")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBack)
+    ->Name("navigation/step-back")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellClick)
+    ->Name("navigation/cell-click")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Writes the first fitted frame as a picture file, its format from the extension.
@@ -187,6 +381,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-cell") == 0) return writeCell(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    GBrowsing.reset();
     benchmark::Shutdown();
     return 0;
 }
