@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
@@ -318,10 +319,17 @@ void TfrmMain::InhibitScreenSaver(bool on) {
     FScreenSaver.Set(on);
 }
 
-// A double click on the slideshow toolbar stops the show; on the picture, it toggles hide-all.
+// A double click on the slideshow toolbar stops the show; on an item of the list, it toggles
+// full screen; on the picture, it toggles hide-all.
 bool TfrmMain::FilterDoubleClick(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     if (FilterThumbViewDoubleClick(watched, event)) return true;
+    if (watched == FFileBox->viewport()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (FFileBox->ItemAt(at) < 0) return false;
+        dofullscreen(!FScreenModel.FullScreen());
+        return true;
+    }
     if (watched == Toolbar("SlideshowToolbar")) {
         StopSlideshow();
         return true;

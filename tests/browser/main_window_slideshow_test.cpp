@@ -139,6 +139,20 @@ TEST_F(MainWindowSlideshow, FullScreenHidesThePanelsAndGivesThePlacementBack) {
     EXPECT_TRUE(left->isVisible());
     ASSERT_TRUE(RunUntil([&] { return Window->geometry() == before; }));
     EXPECT_EQ(Prompter.Shown().size(), 1u);
+
+    // A double click on an item of the list toggles full screen too; one beside the items not.
+    auto* grid = Child<TlbxThumbGrid>("FileBox");
+    const auto doubleClick = [&](QPointF at) {
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(grid->viewport(), &twice);
+    };
+    doubleClick(grid->CellRect(0).center());
+    EXPECT_TRUE(Window->FullScreen());
+    doubleClick(grid->CellRect(0).center());
+    EXPECT_FALSE(Window->FullScreen());
+    doubleClick(QPointF(grid->viewport()->width() - 2, grid->viewport()->height() - 2));
+    EXPECT_FALSE(Window->FullScreen());
     Close();
 }
 
