@@ -7,6 +7,7 @@
 #include "dlg_crop.h"
 #include "dlg_resize.h"
 #include "dlg_rotate.h"
+#include "effect_pane_preview.h"
 #include "format_registry.h"
 #include "main_commands.h"
 #include "pg_clipboard.h"
@@ -220,7 +221,8 @@ bool TMainEditing::StartRotation(TPixelGraphic& image, int angle) {
 }
 
 bool TMainEditing::StartEffect(TFilterEffect effect, const TPixelGraphic& image) {
-    return FEffects.Run(effect, image, &FWindow);
+    TEffectPanePreview pane(*FWindow.FImage);
+    return FEffects.Run(effect, image, &FWindow, &pane);
 }
 
 void TMainEditing::CancelWork() {

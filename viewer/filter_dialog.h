@@ -12,6 +12,7 @@
 #include <string>
 
 class QWidget;
+class TFilterPreviewPane;
 
 struct TFilterSlider {
     bool Shown = false;
@@ -50,9 +51,11 @@ public:
     TFilterDialog(const TFilterDialog&) = delete;
     TFilterDialog& operator=(const TFilterDialog&) = delete;
 
-    // Runs the form (filter_dialog_form.cpp); the picture is only read, for the preview.
-    // Answers true for OK; otherwise the values are those from before.
-    bool Execute(const TPixelGraphic* Picture = nullptr, QWidget* Parent = nullptr);
+    // Runs the form (filter_dialog_form.cpp); the picture is only read, for the preview, which a
+    // colour dialog also shows in Pane. Answers true for OK; otherwise the values are those
+    // from before.
+    bool Execute(const TPixelGraphic* Picture = nullptr, QWidget* Parent = nullptr,
+                 TFilterPreviewPane* Pane = nullptr);
 
     const TFilterDialogControls& Controls() const { return FControls; }
     // The dialog's filter, holding the current values.

@@ -1,6 +1,5 @@
 #include "filter_dialog_form.h"
 
-#include "filter_preview.h"
 #include "pg_image.h"
 
 #include <QCheckBox>
@@ -61,7 +60,7 @@ void TNeutralSlider::paintEvent(QPaintEvent* Event) {
 }
 
 TFilterDialogForm::TFilterDialogForm(TFilterDialog& Dialog, const TPixelGraphic* Picture,
-                                     QWidget* Parent)
+                                     QWidget* Parent, TFilterPreviewPane* Pane)
     : QDialog(Parent), FDialog(Dialog), FPicture(Picture) {
     setWindowTitle(QString::fromStdString(Dialog.Controls().Title));
     QFont small = font();
@@ -77,7 +76,13 @@ TFilterDialogForm::TFilterDialogForm(TFilterDialog& Dialog, const TPixelGraphic*
     FTimer.setSingleShot(true);
     FTimer.setInterval(previewDelayMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { startFilter(); });
-    if (preview) startSource(!dynamic_cast<TPreviewFilterDialog*>(&Dialog));
+    const bool colour = dynamic_cast<TPreviewFilterDialog*>(&Dialog) != nullptr;
+    if (preview) startSource(!colour);
+    // Sharpening cannot be judged at the pane's reduced size: the kernels keep to their crop.
+    if (preview && colour && Pane) {
+        FPane = Pane;
+        startPaneSource();
+    }
 }
 
 void TFilterDialogForm::build(const TFilterFormLayout& layout, double scale) {
@@ -185,17 +190,34 @@ void TFilterDialogForm::startSource(bool crop) {
     });
 }
 
+void TFilterDialogForm::startPaneSource() {
+    const TPreviewSize box = FPane->Box();
+    if (box.Width <= 0 || box.Height <= 0) return;
+    FPaneSourceJob = FJobs.Submit([picture = FPicture, box](TJobContext&) {
+        return PGMakePreviewSource(*picture, box.Width, box.Height, false);
+    });
+}
+
+// Each change filters every source there is under one new generation, so an answer to older
+// values is dropped for the preview and the pane alike.
 void TFilterDialogForm::startFilter() {
-    if (!FSource) return;
-    if (FFilterJob) FFilterJob.Cancel();
-    FFilterJob = FJobs.Submit(
-        [make = FDialog.FilterFactory(), source = FSource.get()](TJobContext& context) {
+    if (!FSource && !FPaneSource) return;
+    ++FGeneration;
+    filterInto(FSource.get(), FFilterJob);
+    filterInto(FPaneSource.get(), FPaneJob);
+}
+
+void TFilterDialogForm::filterInto(const TPixelGraphic* source, TJobHandle& job) {
+    if (!source) return;
+    if (job) job.Cancel();
+    job = FJobs.Submit(
+        [make = FDialog.FilterFactory(), source](TJobContext& context) {
             auto out = std::make_unique<TPixelGraphic>();
             PGApplyFilter(make, *out, *source, 1,
                           [&](int, int) { return context.StopRequested(); });
             return out;
         },
-        {++FGeneration, 1});
+        {FGeneration, 1});
 }
 
 bool TFilterDialogForm::event(QEvent* Event) {
@@ -210,22 +232,32 @@ bool TFilterDialogForm::event(QEvent* Event) {
 void TFilterDialogForm::finished(TJobFinishedEvent& event) {
     TPreviewImage* image = event.Result<TPreviewImage>();
     if (event.State() != TJobState::Done || !image || !*image) return;
-    if (FSourceJob && event.JobId() == FSourceJob.Id()) {
+    const auto from = [&](const TJobHandle& job) { return job && event.JobId() == job.Id(); };
+    if (from(FSourceJob)) {
         FSource = std::move(*image);
         FPreview->SetPixelGraphic(FSource.get());
         startFilter();
-    } else if (event.Generation() == FGeneration) {
+    } else if (from(FPaneSourceJob)) {
+        FPaneSource = std::move(*image);
+        startFilter();
+    } else if (event.Generation() != FGeneration) {
+        return;
+    } else if (from(FPaneJob)) {
+        FPaneGeneration = event.Generation();
+        FPane->ShowPreview(std::move(*image));
+    } else {
         FShownGeneration = event.Generation();
         FPreview->AdoptPixelGraphic(std::move(*image));
     }
 }
 
-bool TFilterDialog::Execute(const TPixelGraphic* Picture, QWidget* Parent) {
+bool TFilterDialog::Execute(const TPixelGraphic* Picture, QWidget* Parent,
+                            TFilterPreviewPane* Pane) {
     SaveValues();
     SetCaptions();
     bool ok;
     {
-        TFilterDialogForm form(*this, Picture, Parent);
+        TFilterDialogForm form(*this, Picture, Parent, Pane);
         ok = form.exec() == QDialog::Accepted;
     }
     if (!ok) RestoreValues();

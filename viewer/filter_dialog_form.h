@@ -6,6 +6,7 @@
 #include "background_worker.h"
 #include "filter_dialog.h"
 #include "filter_form_layout.h"
+#include "filter_preview.h"
 
 #include <QDialog>
 #include <QSlider>
@@ -36,7 +37,9 @@ private:
 class TFilterDialogForm : public QDialog {
 public:
     // Picture: shown in the preview (only read, and it must outlive the form); nullptr for none.
-    TFilterDialogForm(TFilterDialog& Dialog, const TPixelGraphic* Picture, QWidget* Parent);
+    // A colour dialog shows its effect in Pane too, if given (it must outlive the form).
+    TFilterDialogForm(TFilterDialog& Dialog, const TPixelGraphic* Picture, QWidget* Parent,
+                      TFilterPreviewPane* Pane = nullptr);
 
     // For tests: the controls, the preview and its state.
     TNeutralSlider* Slider(int Index) const { return FSliders.at(Index); }
@@ -48,6 +51,9 @@ public:
     const TPixelGraphic* PreviewSource() const { return FSource.get(); }
     // Generation of the last filtered preview shown; 0 while only the source is shown.
     uint64_t ShownGeneration() const { return FShownGeneration; }
+    const TPixelGraphic* PaneSource() const { return FPaneSource.get(); }
+    // Generation of the last filtered copy handed to the pane; 0 for none yet.
+    uint64_t PaneGeneration() const { return FPaneGeneration; }
     const QTimer& PreviewTimer() const { return FTimer; }
 
 protected:
@@ -61,11 +67,14 @@ private:
     void refreshLabels();
     void controlsChanged();
     void startSource(bool crop);
+    void startPaneSource();
     void startFilter();
+    void filterInto(const TPixelGraphic* source, TJobHandle& job);
     void finished(TJobFinishedEvent& event);
 
     TFilterDialog& FDialog;
     const TPixelGraphic* FPicture;
+    TFilterPreviewPane* FPane = nullptr;
     std::array<TNeutralSlider*, 3> FSliders{};
     std::array<QLabel*, 3> FValueLabels{};
     QCheckBox* FCheckBox = nullptr;
@@ -73,9 +82,9 @@ private:
     QPushButton* FOK = nullptr;
     TPGImage* FPreview = nullptr;
     QTimer FTimer;
-    std::unique_ptr<TPixelGraphic> FSource;
-    // Declared after the source, which the filter jobs read: destroyed first.
+    std::unique_ptr<TPixelGraphic> FSource, FPaneSource;
+    // Declared after the sources, which the filter jobs read: destroyed first.
     TJobOwner FJobs{*this};
-    TJobHandle FSourceJob, FFilterJob;
-    uint64_t FGeneration = 0, FShownGeneration = 0;
+    TJobHandle FSourceJob, FFilterJob, FPaneSourceJob, FPaneJob;
+    uint64_t FGeneration = 0, FShownGeneration = 0, FPaneGeneration = 0;
 };

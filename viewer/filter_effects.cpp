@@ -23,10 +23,11 @@ TFilterEffects::TFilterEffects(TFilterEffectHost& Host, TBackgroundWorker& Pool)
     };
 }
 
-bool TFilterEffects::Run(TFilterEffect Effect, const TPixelGraphic& Picture, QWidget* Window) {
+bool TFilterEffects::Run(TFilterEffect Effect, const TPixelGraphic& Picture, QWidget* Window,
+                         TFilterPreviewPane* Pane) {
     if (FApply.Running()) return false;
     TFilterDialog& dialog = Dialog(Effect);
-    if (!dialog.Execute(&Picture, Window)) return false;
+    if (!dialog.Execute(&Picture, Window, Pane)) return false;
     FHost.ApplyRunning(true);
     FHost.ShowApplyProgress(0);
     FApply.Start(dialog.FilterFactory(), Picture, Window);

@@ -19,3 +19,15 @@ TPreviewSize PGPreviewSize(int Width, int Height, int BoxWidth, int BoxHeight);
 // the picture's) cut from its centre at full size. Empty for an empty picture.
 std::unique_ptr<TPixelGraphic> PGMakePreviewSource(const TPixelGraphic& Picture, int BoxWidth,
                                                    int BoxHeight, bool Crop);
+
+// Another view of the picture that shows a colour effect while its dialog is open, such as the
+// window's picture pane. The form makes the view's copy once on the worker, at Box, and filters
+// it with the same delay and generations as its own preview.
+class TFilterPreviewPane {
+public:
+    virtual ~TFilterPreviewPane() = default;
+    // The size the view shows the picture at; an empty size shows nothing.
+    virtual TPreviewSize Box() const = 0;
+    // The copy filtered with the dialog's current values, on the form's thread.
+    virtual void ShowPreview(std::unique_ptr<TPixelGraphic> Image) = 0;
+};

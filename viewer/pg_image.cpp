@@ -173,6 +173,8 @@ void TPGImage::hookImage(TPixelGraphic& image, bool withChange) {
 
 void TPGImage::releaseImage() {
     discardPendingCopy();
+    FPreview.reset();
+    FPreviewView = {};
     FImage.reset();
     FImageView = {};
     if (FKeepOldPaintPixelGraphic && FUseThread) {
@@ -451,6 +453,12 @@ void TPGImage::SetPalette8BitSys8BitGraphic(TPalette8BitSys8BitGraphic v) {
     if (v < pBlackWhite || v > pSource)
         throw EPixelGraphic(PGLangStr(msgInvalidValue, "Palette8BitSys8BitGraphic"));
     rebuildWith(FSettings.Palette8BitSys8BitGraphic, v);
+}
+
+void TPGImage::SetPreviewPicture(std::unique_ptr<TPixelGraphic> Picture) {
+    FPreview = Picture && !Picture->Empty() ? std::move(Picture) : nullptr;
+    FPreviewView = FPreview ? TPGQtView(*FPreview) : TPGQtView();
+    viewport()->update();
 }
 
 const TPGQtView* TPGImage::preparePicture() {

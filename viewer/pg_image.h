@@ -94,6 +94,11 @@ public:
     // The display copy in use, if any.
     const TPixelGraphic* PaintPixelGraphic() const { return FPaint.get(); }
     bool PaintOutdated() const { return FPaintOutdated; }
+    // Shown in the box in place of the image, scaled to it, while the image and its display
+    // copy stay as they are: a change being previewed. nullptr shows the image again; a new
+    // image drops it.
+    void SetPreviewPicture(std::unique_ptr<TPixelGraphic> Picture);
+    const TPixelGraphic* PreviewPicture() const { return FPreview.get(); }
     const std::filesystem::path& FileName() const { return FFileName; }
     void SetFileName(const std::filesystem::path& FileName) { LoadFromFile(FileName, 0); }
 
@@ -370,7 +375,8 @@ private:
     TPicBox* FPicBox;
     std::unique_ptr<TPixelGraphic> FImage;
     std::unique_ptr<TPixelGraphic> FPaint;
-    TPGQtView FImageView, FPaintView;
+    std::unique_ptr<TPixelGraphic> FPreview;
+    TPGQtView FImageView, FPaintView, FPreviewView;
     std::filesystem::path FFileName;
     int FImageWidth = 0, FImageHeight = 0;
     TPGRect FBox; // picture box in content coordinates (scroll position 0)

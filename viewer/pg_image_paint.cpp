@@ -22,6 +22,8 @@ void TPGImage::paintEvent(QPaintEvent* event) {
 
 void TPGImage::paintViewport(QPainter& painter, const QRect& clip) {
     const TPGQtView* picture = preparePicture();
+    // The display copy is kept up to date underneath, ready when the preview goes.
+    if (FPreview) picture = &FPreviewView;
     if (OnPainting) OnPainting(*this);
     const TPGRect box = clientBox();
     if (FTiling == tNone || !picture) fillMargins(painter, box);
