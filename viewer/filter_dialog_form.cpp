@@ -3,6 +3,7 @@
 #include "pg_image.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,9 +22,11 @@ namespace {
 constexpr int previewDelayMs = 100;
 constexpr int msgOK = 42, msgCancel = 43;
 
+// Edges are rounded, not sizes, so that controls side by side stay clear of each other.
 QRect scaled(const TFormRect& r, double scale) {
     auto s = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-    return {s(r.Left), s(r.Top), s(r.Width), s(r.Height)};
+    return QRect(QPoint(s(r.Left), s(r.Top)),
+                 QPoint(s(r.Left + r.Width) - 1, s(r.Top + r.Height) - 1));
 }
 
 QLabel* label(QWidget* parent, const std::string& text, const TFormRect& r, double scale,
@@ -34,6 +38,32 @@ QLabel* label(QWidget* parent, const std::string& text, const TFormRect& r, doub
 }
 
 using TPreviewImage = std::unique_ptr<TPixelGraphic>;
+
+// The description with its caption and value columns widened to what their texts need in the
+// form's font, in pixels before scaling: the layout then moves the sliders and widens the form.
+// A value is at its widest at one end of its scale.
+TFilterDialogControls fittedControls(const TFilterDialog& dialog, const QFontMetrics& metrics,
+                                     double scale) {
+    // A pixel spare for rounding the edges.
+    const auto need = [&](const std::string& text) {
+        return static_cast<int>(
+            std::ceil((metrics.horizontalAdvance(QString::fromStdString(text)) + 1) / scale));
+    };
+    TFilterDialogControls c = dialog.Controls();
+    int caption = need(c.ExtraCaption), value = 0;
+    for (int k = 0; k < 3; ++k) {
+        const TFilterSlider& s = c.Sliders[k];
+        if (!s.Shown) continue;
+        caption = std::max({caption, s.CaptionWidth, need(s.Caption)});
+        value = std::max({value, s.ValueWidth, need(s.LabelLeft), need(s.LabelRight),
+                          need(dialog.ValueLabel(k))});
+    }
+    for (TFilterSlider& s : c.Sliders) {
+        s.CaptionWidth = std::max(s.CaptionWidth, caption);
+        s.ValueWidth = std::max(s.ValueWidth, value);
+    }
+    return c;
+}
 
 } // namespace
 
@@ -68,7 +98,8 @@ TFilterDialogForm::TFilterDialogForm(TFilterDialog& Dialog, const TPixelGraphic*
     setFont(small);
     const double scale = logicalDpiX() / 100.0;
     const bool preview = Dialog.Controls().Preview && Picture && !Picture->Empty();
-    const TFilterFormLayout layout = PGFilterFormLayout(Dialog.Controls(), preview);
+    const TFilterFormLayout layout =
+        PGFilterFormLayout(fittedControls(Dialog, fontMetrics(), scale), preview);
     build(layout, scale);
     setFixedSize(scaled({0, 0, layout.ClientWidth, layout.ClientHeight}, scale).size());
     if (!Parent && QGuiApplication::primaryScreen())

@@ -224,3 +224,46 @@ TEST(FilterDialogForm, PreviewReadsThePictureBesideThePanesDisplayCopy) {
     ASSERT_TRUE(waitFor([&] { return form.ShownGeneration() == 1 && !pane.PaintOutdated(); }));
     EXPECT_EQ(pixelsOf(*form.Preview()->PixelGraphic()), filteredBy(hsv, *form.PreviewSource()));
 }
+
+// No caption, scale or value is cut in the form's own font, at either end of each slider, and
+// the caption and value stay clear of their slider.
+TEST(FilterDialogForm, EveryLabelIsAsWideAsItsText) {
+    TGrayScaleFilterDialog grey;
+    TRGBFilterDialog rgb;
+    THSVFilterDialog hsv;
+    TBCGFilterDialog bcg;
+    TSharpenFilterDialog sharpen;
+    TSmoothFilterDialog smooth;
+    TContourFilterDialog contour;
+    TFilterDialog* dialogs[] = {&grey, &rgb, &hsv, &bcg, &sharpen, &smooth, &contour};
+    for (TFilterDialog* dialog : dialogs) {
+        dialog->SetCaptions();
+        SCOPED_TRACE(dialog->Controls().Title);
+        dialog->SaveValues();
+        TFilterDialogForm form(*dialog, nullptr, nullptr);
+        const auto check = [&] {
+            for (const QLabel* label : form.findChildren<QLabel*>()) {
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                EXPECT_LE(needed, label->width()) << label->text().toStdString();
+                EXPECT_LE(label->geometry().right(), form.width()) << label->text().toStdString();
+                for (const QSlider* slider : form.findChildren<QSlider*>()) {
+                    const QRect row = slider->geometry();
+                    // Beside the slider: its caption and its value.
+                    const bool beside =
+                        row.contains(row.center().x(), label->geometry().center().y());
+                    EXPECT_FALSE(beside && label->geometry().intersects(row))
+                        << label->text().toStdString();
+                }
+            }
+        };
+        check();
+        for (int k = 0; k < 3; ++k) {
+            if (!dialog->Controls().Sliders[k].Shown) continue;
+            for (int end : {form.Slider(k)->minimum(), form.Slider(k)->maximum()}) {
+                form.Slider(k)->setValue(end);
+                check();
+            }
+        }
+        dialog->RestoreValues();
+    }
+}
