@@ -2,10 +2,6 @@
 
 #include "pg_image.h"
 
-TEffectPanePreview::~TEffectPanePreview() {
-    FPane.SetPreviewPicture(nullptr);
-}
-
 // The picture box is the picture at the size the pane shows it.
 TPreviewSize TEffectPanePreview::Box() const {
     const TPicBox& box = FPane.PicBox();

@@ -221,8 +221,8 @@ bool TMainEditing::StartRotation(TPixelGraphic& image, int angle) {
 }
 
 bool TMainEditing::StartEffect(TFilterEffect effect, const TPixelGraphic& image) {
-    TEffectPanePreview pane(*FWindow.FImage);
-    return FEffects.Run(effect, image, &FWindow, &pane);
+    if (!FPanePreview) FPanePreview = std::make_unique<TEffectPanePreview>(*FWindow.FImage);
+    return FEffects.Run(effect, image, &FWindow, FPanePreview.get());
 }
 
 void TMainEditing::CancelWork() {

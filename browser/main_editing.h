@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class TEffectPanePreview;
 class TfrmMain;
 
 class TMainEditing : public TEditDisplay, public TEditTools, public TFilterEffectHost {
@@ -62,4 +63,5 @@ private:
     TEditModel FModel;
     TFilterEffects FEffects;
     std::unique_ptr<TEditJob> FRotation;
+    std::unique_ptr<TEffectPanePreview> FPanePreview;
 };

@@ -1,5 +1,7 @@
 #include "filter_effects.h"
 
+#include "filter_preview.h"
+
 TFilterEffects::TFilterEffects(TFilterEffectHost& Host, TBackgroundWorker& Pool)
     : FHost(Host), FDialogs{std::make_unique<TGrayScaleFilterDialog>(),
                             std::make_unique<TRGBFilterDialog>(),
@@ -27,14 +29,25 @@ bool TFilterEffects::Run(TFilterEffect Effect, const TPixelGraphic& Picture, QWi
                          TFilterPreviewPane* Pane) {
     if (FApply.Running()) return false;
     TFilterDialog& dialog = Dialog(Effect);
-    if (!dialog.Execute(&Picture, Window, Pane)) return false;
+    FPane = Pane;
+    if (!dialog.Execute(&Picture, Window, Pane)) {
+        endPreview();
+        return false;
+    }
     FHost.ApplyRunning(true);
     FHost.ShowApplyProgress(0);
     FApply.Start(dialog.FilterFactory(), Picture, Window);
     return true;
 }
 
+// The preview stays through the apply: it shows what the apply is making.
+void TFilterEffects::endPreview() {
+    if (FPane) FPane->ShowPreview(nullptr);
+    FPane = nullptr;
+}
+
 void TFilterEffects::finish() {
+    endPreview();
     FHost.ShowApplyProgress(-1);
     FHost.ApplyRunning(false);
 }

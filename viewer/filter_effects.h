@@ -32,15 +32,18 @@ public:
                             TBackgroundWorker& Pool = TBackgroundWorker::Shared());
     TFilterDialog& Dialog(TFilterEffect Effect) { return *FDialogs.at(Effect); }
     // Runs the effect's dialog on Picture and, on OK, starts applying it: Esc in Window cancels
-    // and leaves the picture as it was. A colour effect is previewed in Pane too while its
-    // dialog is open. Answers whether OK was pressed. Refused (false) while an apply runs.
+    // and leaves the picture as it was. A colour effect is previewed in Pane too, from its
+    // dialog's opening until the apply ends (Pane must live that long); then Pane is given
+    // nullptr. Answers whether OK was pressed. Refused (false) while an apply runs.
     bool Run(TFilterEffect Effect, const TPixelGraphic& Picture, QWidget* Window,
              TFilterPreviewPane* Pane = nullptr);
     TFilterApply& Apply() { return FApply; }
 
 private:
     void finish();
+    void endPreview();
     TFilterEffectHost& FHost;
+    TFilterPreviewPane* FPane = nullptr;
     std::array<std::unique_ptr<TFilterDialog>, 7> FDialogs;
     TFilterApply FApply;
 };

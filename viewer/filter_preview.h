@@ -28,6 +28,7 @@ public:
     virtual ~TFilterPreviewPane() = default;
     // The size the view shows the picture at; an empty size shows nothing.
     virtual TPreviewSize Box() const = 0;
-    // The copy filtered with the dialog's current values, on the form's thread.
+    // The copy filtered with the dialog's current values, on the form's thread; nullptr shows
+    // the picture again.
     virtual void ShowPreview(std::unique_ptr<TPixelGraphic> Image) = 0;
 };

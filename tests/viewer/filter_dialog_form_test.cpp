@@ -82,6 +82,16 @@ struct TFakeHost : TFilterEffectHost {
     void ApplyFailed(const QString& Message) override { Failure = Message; }
 };
 
+// A view that keeps what it is told to show: a filtered copy, or nothing for the picture.
+struct TFakePane : TFilterPreviewPane {
+    TPreviewSize Size{200, 150};
+    std::vector<std::unique_ptr<TPixelGraphic>> Shown;
+    TPreviewSize Box() const override { return Size; }
+    void ShowPreview(std::unique_ptr<TPixelGraphic> Image) override {
+        Shown.push_back(std::move(Image));
+    }
+};
+
 } // namespace
 
 TEST(FilterDialogForm, SliderMoveBringsTheFilteredPreviewAfterTheDelay) {
@@ -266,4 +276,37 @@ TEST(FilterDialogForm, EveryLabelIsAsWideAsItsText) {
         }
         dialog->RestoreValues();
     }
+}
+
+// The pane keeps the preview while the apply runs and shows the picture again once it ends, here
+// most likely cancelled by Esc, as when the dialog is cancelled.
+TEST(FilterEffects, ThePanePreviewLastsUntilTheApplyEnds) {
+    const auto picture = large(3000, 2000);
+    QWidget window;
+    window.show();
+    TFakeHost host;
+    TFilterEffects effects(host);
+    TFakePane pane;
+    onModalForm([](TFilterDialogForm& form) {
+        ASSERT_TRUE(waitFor([&] { return form.PaneGeneration() > 0; }));
+        form.reject();
+    });
+    EXPECT_FALSE(effects.Run(feHSV, *picture, &window, &pane));
+    ASSERT_GE(pane.Shown.size(), 2u);
+    EXPECT_EQ(pane.Shown.back(), nullptr);
+
+    pane.Shown.clear();
+    onModalForm([](TFilterDialogForm& form) {
+        form.Slider(0)->setValue(90);
+        ASSERT_TRUE(waitFor([&] { return form.PaneGeneration() > 1; }));
+        EXPECT_EQ(form.PaneSource()->Width(), 200);
+        form.OKButton()->click();
+    });
+    ASSERT_TRUE(effects.Run(feHSV, *picture, &window, &pane));
+    ASSERT_FALSE(pane.Shown.empty());
+    ASSERT_NE(pane.Shown.back(), nullptr) << "kept while the apply runs";
+    EXPECT_EQ(pane.Shown.back()->Width(), 200);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return host.Running.size() == 2; }));
+    EXPECT_EQ(pane.Shown.back(), nullptr);
 }
