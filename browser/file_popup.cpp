@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* Commands[] = {"mkFileDescription"};
+constexpr const char* Commands[] = {"puFullScreen", "puFSThumbs", "mkFileDescription"};
 
 } // namespace
 

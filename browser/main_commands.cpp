@@ -75,6 +75,8 @@ constexpr TCommand Commands[] = {
     {"mkExit", "File", "E&xit", "", B::None, nullptr, nullptr, &TfrmMain::mkExitClick},
 
     // The file pop-up menu's own commands (file_popup.cpp places them).
+    {"puFullScreen", nullptr, "Full-screen mode", "", B::None, nullptr, nullptr, &TfrmMain::FullScreenbtnClick},
+    {"puFSThumbs", nullptr, "Full Screen Thumbs", "", B::None, nullptr, nullptr, &TfrmMain::mkFSThumbsClick},
     {"mkFileDescription", nullptr, "File Description...", "", B::None, nullptr, nullptr, &TfrmMain::mkFileDescriptionClick},
 
     // Edit menu and the editing toolbar.

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenu>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
@@ -152,6 +154,16 @@ TEST_F(MainWindowSlideshow, FullScreenHidesThePanelsAndGivesThePlacementBack) {
     doubleClick(grid->CellRect(0).center());
     EXPECT_FALSE(Window->FullScreen());
     doubleClick(QPointF(grid->viewport()->width() - 2, grid->viewport()->height() - 2));
+    EXPECT_FALSE(Window->FullScreen());
+    // And so does the file pop-up menu's entry.
+    QMenu* popup = Child<QMenu>("FilePopup");
+    ASSERT_NE(popup, nullptr);
+    QAction* entry = Child<QAction>("puFullScreen");
+    EXPECT_TRUE(popup->actions().contains(entry));
+    EXPECT_TRUE(popup->actions().contains(Child<QAction>("puFSThumbs")));
+    entry->trigger();
+    EXPECT_TRUE(Window->FullScreen());
+    entry->trigger();
     EXPECT_FALSE(Window->FullScreen());
     Close();
 }
