@@ -117,6 +117,17 @@ void loadCell(const TDisplayLoadRequest& r, const TPGImageInfo& info, TStream& s
     out.Picture = ComposeCell(*out.Picture, r.Cell, r.Background);
 }
 
+// The image area's copy of a still picture, made here so that showing it waits for nothing.
+void makeDisplayCopy(const TDisplayLoadRequest& r, TDisplayLoaded& out, TJobContext& context) {
+    if (r.ScreenDepth == 0 || out.Animation) return;
+    const QSize picture(out.Picture->Width(), out.Picture->Height());
+    const TImageFit fit = imagesize(picture, r.Area, out.Shrink, r.Stretch);
+    TPGDisplaySettings settings = r.CopySettings;
+    settings.StretchMode = SmoothedFit(fit, picture) ? smPrecise : smFast;
+    out.DisplayCopy = PGMakeDisplayCopy(*out.Picture, settings, r.ScreenDepth, fit.Size.width(),
+                                        fit.Size.height(), context.StopToken());
+}
+
 } // namespace
 
 TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& context) {
@@ -141,5 +152,6 @@ TDisplayLoaded RunDisplayLoad(const TDisplayLoadRequest& request, TJobContext& c
         loadGeneral(request, *opened->Stream, out);
     out.Picture->OnProgress = nullptr;
     if (out.Picture->Empty()) throw std::runtime_error("The file holds no picture");
+    if (request.Cell.isEmpty()) makeDisplayCopy(request, out, context);
     return out;
 }

@@ -3,6 +3,7 @@
 // with its fast reduction and the general path through the format registry. The window thread
 // only submits the request and takes the result from the job's final event.
 
+#include "pg_display_copy.h"
 #include "pixel_graphic.h"
 
 #include <QSize>
@@ -29,6 +30,11 @@ struct TDisplayLoadRequest {
     // A multishow cell: the picture is fitted into a cell of this size on the background.
     QSize Cell;
     uint32_t Background = 0;
+    // With a screen depth, the display copy the image area will want is made on the worker too,
+    // for the fit of the picture in Area with these settings.
+    int ScreenDepth = 0;
+    TPGDisplaySettings CopySettings;
+    bool Stretch = false; // pictures smaller than the area are stretched to it
 };
 
 struct TDisplayLoaded {
@@ -39,6 +45,7 @@ struct TDisplayLoaded {
     int64_t FileSize = 0;
     // A GIF of two or more frames, parsed once, with Picture its first frame composed.
     std::shared_ptr<TGifCompositor> Animation;
+    TPGDisplayCopy DisplayCopy;
 };
 
 // Runs on the worker: reports progress as percent (stage 0), with an incremental request the

@@ -27,6 +27,10 @@ struct TImageFit {
 // stretching; otherwise, or with an empty area or picture, it shows at 100 %. A fitted side is
 // at least 1 pixel.
 TImageFit imagesize(QSize picture, QSize area, bool shrinkThisLoad, bool stretchToWindow);
+// A fitted picture shown smaller than it is is drawn from a smoothed display copy.
+inline bool SmoothedFit(const TImageFit& fit, QSize picture) {
+    return fit.Fit != TFit::Actual && fit.Size.width() < picture.width();
+}
 
 struct TFastLoad {
     int Factor = 1; // the JPEG reduction 1, 2 or 4

@@ -132,6 +132,9 @@ TDisplayLoadRequest TfrmMain::RequestFor(const QString& file) const {
     request.FastMethod = FState.Options.Value(TOptionField::FastMethod);
     request.Area = ImagePanelSize();
     request.Shrink = ShrinkForLoad();
+    request.ScreenDepth = FImage->ScreenDepth();
+    request.CopySettings = FImage->DisplaySettings();
+    request.Stretch = FState.Options.Flag(TOptionField::Stretch);
     return request;
 }
 
@@ -254,6 +257,7 @@ void TfrmMain::Displayed(TDisplayLoaded loaded) {
     FImage->AdoptPixelGraphic(std::move(loaded.Picture));
     FShownFileSize = loaded.FileSize;
     imagesize();
+    FImage->OfferDisplayCopy(std::move(loaded.DisplayCopy));
     showLabels(file, loaded.Dimensions);
     ShowSlideshowName(file);
     showok();
@@ -296,10 +300,8 @@ void TfrmMain::imagesize() {
     if (d.NoImage || FPictureSize.isEmpty()) return;
     const TImageFit fit = ::imagesize(FPictureSize, ImagePanelSize(), d.ShrinkThisLoad,
                                       FState.Options.Flag(TOptionField::Stretch));
-    const bool fitted = fit.Fit != TFit::Actual;
-    const bool smaller = fit.Size.width() < FPictureSize.width();
-    FImage->SetStretchMode(fitted && smaller ? smPrecise : smFast);
-    FImage->SetStretch(fitted ? sAlwaysKAR : sNeverKAR);
+    FImage->SetStretchMode(SmoothedFit(fit, FPictureSize) ? smPrecise : smFast);
+    FImage->SetStretch(fit.Fit != TFit::Actual ? sAlwaysKAR : sNeverKAR);
     SetZoomLabel(fit.Zoom);
 }
 

@@ -3,6 +3,7 @@
 #include "optimal_palette.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <vector>
 
 bool PGOutdatedBySize(const TPGDisplaySettings& s, int boxW, int boxH, int lastW, int lastH) {
@@ -168,4 +169,17 @@ std::unique_ptr<TPixelGraphic> PGRunDisplayJobOnWorker(TPGDisplayJob& job, std::
     });
     job.OwnIntermediate.reset();
     return result;
+}
+
+TPGDisplayCopy PGMakeDisplayCopy(const TPixelGraphic& image, const TPGDisplaySettings& s, int depth,
+                                 int boxW, int boxH, std::stop_token stop) {
+    TPGDisplayCopy copy{nullptr, s, depth, boxW, boxH};
+    if (!PGDisplayCopyNeeded(&image, s, depth, boxW, boxH, true)) return copy;
+    try {
+        TPGDisplayJob job = PGPrepareDisplayJob(image, s, depth, boxW, boxH);
+        copy.Picture = PGRunDisplayJobOnWorker(job, stop, [](int, int) {});
+    } catch (const std::exception&) {
+        // The control makes its own when it paints.
+    }
+    return copy;
 }

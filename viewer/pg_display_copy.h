@@ -22,6 +22,8 @@ struct TPGDisplaySettings {
     bool DitherErrorLimitAuto = true;
     bool DitherErrorLimitSoft = true;
     bool RGBWeighting = true;
+
+    bool operator==(const TPGDisplaySettings&) const = default;
 };
 
 // A quality stretch to a box size other than the one the last copy was made for outdates it.
@@ -67,3 +69,16 @@ private:
 using TPGReport = std::function<void(int stage, int percent)>;
 std::unique_ptr<TPixelGraphic> PGRunDisplayJobOnWorker(TPGDisplayJob& job, std::stop_token stop,
                                                        const TPGReport& report);
+
+// A display copy made away from the control, with what it was made for, so the control can tell
+// whether it is the copy it would make itself.
+struct TPGDisplayCopy {
+    std::unique_ptr<TPixelGraphic> Picture;
+    TPGDisplaySettings Settings;
+    int Depth = 0;
+    int BoxWidth = 0, BoxHeight = 0;
+};
+// The copy for the box when one is needed, made at once on the calling thread; empty when none
+// is needed or a stop was requested.
+TPGDisplayCopy PGMakeDisplayCopy(const TPixelGraphic& image, const TPGDisplaySettings& s, int depth,
+                                 int boxW, int boxH, std::stop_token stop);

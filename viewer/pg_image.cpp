@@ -240,6 +240,19 @@ void TPGImage::AdoptPixelGraphic(std::unique_ptr<TPixelGraphic> Image) {
     replaceImage(std::move(Image));
 }
 
+void TPGImage::OfferDisplayCopy(TPGDisplayCopy Copy) {
+    const int bw = FBox.Width(), bh = FBox.Height();
+    if (!Copy.Picture || !FImage || Copy.Settings != FSettings || Copy.Depth != ScreenDepth() ||
+        Copy.BoxWidth != bw || Copy.BoxHeight != bh ||
+        !PGDisplayCopyNeeded(FImage.get(), FSettings, ScreenDepth(), bw, bh, true))
+        return;
+    discardPendingCopy();
+    FLastCopyWidth = bw, FLastCopyHeight = bh;
+    FPaintOutdated = false;
+    FWorkerCancelled = false;
+    completeCopy(std::move(Copy.Picture));
+}
+
 void TPGImage::stopWorker() {
     FCopyJob.Cancel();
     FCopyJob.Wait();

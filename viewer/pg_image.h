@@ -91,6 +91,10 @@ public:
     // Copies the given image (nullptr leaves the control without an image).
     void SetPixelGraphic(const TPixelGraphic* Image);
     void AdoptPixelGraphic(std::unique_ptr<TPixelGraphic> Image);
+    // Takes a display copy made ahead (by a loader on the worker) when it is the one the control
+    // would make for its box now; otherwise drops it, and painting makes one as usual.
+    void OfferDisplayCopy(TPGDisplayCopy Copy);
+    const TPGDisplaySettings& DisplaySettings() const { return FSettings; }
     // The display copy in use, if any.
     const TPixelGraphic* PaintPixelGraphic() const { return FPaint.get(); }
     bool PaintOutdated() const { return FPaintOutdated; }

@@ -204,9 +204,10 @@ TEST_F(MainWindowDisplay, StopCancelsALoadAndANewSelectionWaitsForTheRunningOne)
     Close();
 }
 
+// Pictures wider than the area, so each is drawn from a smoothed copy at its fitted size.
 TEST_F(MainWindowDisplay, TheNextItemIsDecodedAheadUntilItsFileChanges) {
-    WriteColoured("a.bmp", 8, 8, 0x0000FF);
-    const QString b = WriteColoured("b.bmp", 8, 8, 0x00FF00);
+    WriteColoured("a.bmp", 2000, 100, 0x0000FF);
+    const QString b = WriteColoured("b.bmp", 2000, 100, 0x00FF00);
     StartIn(Home.Path() + "pics/");
     RunUntil([] { return false; }, 200); // the step ahead is decoded meanwhile
     TGate gate;
@@ -216,13 +217,19 @@ TEST_F(MainWindowDisplay, TheNextItemIsDecodedAheadUntilItsFileChanges) {
     EXPECT_TRUE(Loaded());
     EXPECT_EQ(Window->State().Display.LastShown, b);
     EXPECT_EQ(gate.Started, 0);
+    // Its smoothed copy came with it: the first paint needs no job.
+    const TPixelGraphic* copy = Image()->PaintPixelGraphic();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(Image()->PaintOutdated());
+    EXPECT_EQ(QSize(copy->Width(), copy->Height()), Image()->PicBox().size());
+    EXPECT_EQ(copy->GetPixelColor(copy->Width() / 2, copy->Height() / 2), PGColor(0, 255, 0));
     // Back, the file of b rewritten, forward again: decoded anew.
     Trigger("btnprevious");
     ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
-    WriteColoured("b.bmp", 9, 8, 0x00FF00);
+    WriteColoured("b.bmp", 2001, 100, 0x00FF00);
     Trigger("btnnext");
     ASSERT_TRUE(RunUntil([&] { return Loaded() && Window->State().Display.LastShown == b; }));
-    EXPECT_EQ(Image()->PixelGraphic()->Width(), 9);
+    EXPECT_EQ(Image()->PixelGraphic()->Width(), 2001);
     Close();
 }
 

@@ -234,6 +234,42 @@ TEST(PGImageWorker, QualityStretchShowsClocksUntilTheCopyArrives) {
     EXPECT_EQ(pixel(shot, 5, 5), red);
 }
 
+// A copy made ahead on another thread is shown at once, with no clocks and no job of its own,
+// but only when it is the copy the control would make for its box, settings and screen.
+TEST(PGImageWorker, CopyMadeAheadIsTakenOnlyWhenItIsTheOneNeeded) {
+    struct Case {
+        const char* name;
+        int boxW, boxH, depth; // 0: the screen's
+        bool dither;
+        bool taken;
+    } cases[] = {
+        {"the control's own", 96, 48, 0, true, true},
+        {"another box", 48, 24, 0, true, false},
+        {"another screen depth", 96, 48, 8, true, false},
+        {"other settings", 96, 48, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Control c;
+        c.Image.SetStretchMode(smPrecise);
+        c.Image.SetStretch(sAlwaysKAR);
+        c.Image.AdoptPixelGraphic(halves(4, 2)); // box 96 x 48
+        TPGDisplaySettings settings = c.Image.DisplaySettings();
+        settings.Dither = k.dither;
+        const int depth = k.depth ? k.depth : c.Image.ScreenDepth();
+        TPGDisplayCopy copy =
+            PGMakeDisplayCopy(*c.Image.PixelGraphic(), settings, depth, k.boxW, k.boxH, {});
+        ASSERT_NE(copy.Picture, nullptr);
+        const TPixelGraphic* offered = copy.Picture.get();
+        c.Image.OfferDisplayCopy(std::move(copy));
+        const uint64_t generation = c.Image.DisplayGeneration();
+        const QImage shot = c.GrabNow();
+        EXPECT_EQ(c.Image.PaintPixelGraphic() == offered, k.taken);
+        EXPECT_EQ(c.Image.DisplayGeneration() == generation, k.taken); // painting started no job
+        EXPECT_EQ(pixel(shot, 5, 5) == red, k.taken) << "the placeholder otherwise";
+    }
+}
+
 TEST(PGImageWorker, ScreenOf256ColoursGetsAReducedCopy) {
     Control c;
     c.Image.SetScreenDepth(8);
