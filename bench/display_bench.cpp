@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +48,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -193,6 +195,10 @@ public:
             settings.WriteString(TRegHive::CurrentUser, SettingsKeys::Main, quiet, "False");
         settings.WriteString(TRegHive::CurrentUser, SettingsKeys::Main, "LastDir",
                              Path() + "pics/");
+        // The size a user's window has, which the start restores.
+        for (const auto& [key, value] :
+             {std::pair{"WPLeft", "0"}, {"WPTop", "0"}, {"WPWidth", "1280"}, {"WPHeight", "900"}})
+            settings.WriteString(TRegHive::CurrentUser, SettingsKeys::Main, key, value);
         settings.Save();
     }
     QString Path() const { return FDir.path() + u'/'; }
@@ -216,14 +222,16 @@ public:
                                UserFolders(home + "data/", home + "tmp/"),
                                QStringLiteral("/usr/bin/glimmet"),
                                TScreenMetrics{1280, 1024, 96, ScreenDepth}});
-        FWindow->resize(1280, 900);
+        FWindow->SetDisplayLoader([this](const TDisplayLoadRequest& request, TJobContext& job) {
+            TDisplayLoaded loaded = RunDisplayLoad(request, job);
+            const std::lock_guard lock(FDecodedMutex);
+            FDecoded += request.Path;
+            return loaded;
+        });
         FWindow->show();
         FImage = FWindow->findChild<TPGImage*>("PGImage");
         FImage->OnPaint = [this, chained = FImage->OnPaint](TPGImage& image) {
             if (chained) chained(image);
-            fprintf(stderr, "paint [%s] want [%s] fin %d\n",
-                    qPrintable(FWindow->State().Display.LastShown), qPrintable(FWanted),
-                    Finished(image));
             if (FWanted.isEmpty() || FWindow->State().Display.LastShown != FWanted ||
                 !Finished(image))
                 return;
@@ -248,6 +256,18 @@ public:
         return shown ? QStringLiteral("%1x%2").arg(shown->Width()).arg(shown->Height()) : "none";
     }
 
+    void ForgetDecoded() {
+        const std::lock_guard lock(FDecodedMutex);
+        FDecoded.clear();
+    }
+    // Runs the event loop until the worker has decoded the file since ForgetDecoded and the
+    // window has had its result.
+    void AwaitDecoded(const QString& path) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!Decoded(path) && clock.elapsed() < 30000) Idle(5);
+        Idle(20);
+    }
     // Runs the action and answers the seconds until the image area has painted the picture of
     // path finished, or a negative time when that took over 30 s.
     double TimeToPaint(const std::function<void()>& action, const QString& path) {
@@ -261,7 +281,14 @@ public:
     }
 
 private:
+    bool Decoded(const QString& path) {
+        const std::lock_guard lock(FDecodedMutex);
+        return FDecoded.contains(path);
+    }
+
     TBenchHome FHome; // first: the registry reads the settings written there
+    std::mutex FDecodedMutex;
+    QStringList FDecoded; // by the worker, before the window that makes it
     TRegistry FRegistry;
     TScriptedPrompter FPrompter;
     TNoCompanions FCompanions;
@@ -292,16 +319,17 @@ void ClickCell(TfrmMain& window, int index) {
     QCoreApplication::sendEvent(grid->viewport(), &release);
 }
 
-// Each iteration starts on the first picture, steps forward once and pauses, so the second is
+// Each iteration starts on the first picture, steps forward once and waits until the second is
 // shown and the third decoded ahead; then the timed step.
 template <class Step>
 void NavigationBench(benchmark::State& state, Step step) {
     TBrowsingWindow& browsing = Browsing();
     TfrmMain& window = browsing.Window();
     for (auto _ : state) {
+        browsing.ForgetDecoded();
         browsing.TimeToPaint([&] { Trigger(window, "btnfirst"); }, browsing.Path(0));
         browsing.TimeToPaint([&] { Trigger(window, "btnnext"); }, browsing.Path(1));
-        Idle(1500);
+        browsing.AwaitDecoded(browsing.Path(2));
         const double seconds = step(browsing, window);
         if (seconds < 0) state.SkipWithError("the picture was not painted");
         state.SetIterationTime(seconds);
