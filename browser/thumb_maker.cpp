@@ -1,5 +1,7 @@
 #include "thumb_maker.h"
 
+#include "exif.h"
+#include "exif_preview.h"
 #include "format_registry.h"
 #include "jpeg_format.h"
 #include "pg_qt_view.h"
@@ -33,6 +35,43 @@ bool isPrematureEnd(const std::exception& error) {
     return std::string_view(error.what()).ends_with("Premature end of JPEG file");
 }
 
+QSize upright(QSize stored, int orientation) {
+    return orientation >= 5 ? stored.transposed() : stored;
+}
+
+// The JPEG's Exif preview, upright, when it can stand for the picture in the box: the block states
+// the frame's size, the preview has the picture's aspect within a pixel and covers the box. The
+// header's size is upright already.
+std::unique_ptr<TPixelGraphic> exifPreview(TStream& stream, const TPGImageInfo& info, QSize box) {
+    const std::vector<uint8_t> block = ReadJPEGExifBlock(stream);
+    const std::optional<TExifPreview> found = FindExifPreview(block);
+    if (!found) return nullptr;
+    const int orientation = ExifOrientation(block);
+    const QSize picture(info.Width, info.Height);
+    if (upright({found->PixelWidth, found->PixelHeight}, orientation) != picture) return nullptr;
+    const auto from = block.begin() + static_cast<std::ptrdiff_t>(found->Offset);
+    TMemoryStream jpeg({from, from + static_cast<std::ptrdiff_t>(found->Length)});
+    const TPGImageInfo small = HeaderInfo(jpeg, "jpg");
+    const QSize have = upright({small.Width, small.Height}, orientation);
+    const QSize need = FitIntoBox(picture, box);
+    const int64_t crossed =
+        int64_t{have.height()} * picture.width() - int64_t{picture.height()} * have.width();
+    if (have.width() < need.width() || have.height() < need.height() ||
+        std::abs(crossed) > picture.width())
+        return nullptr;
+    auto image = std::make_unique<TPixelGraphic>();
+    try {
+        jpeg.SetPosition(0);
+        TJPGDecodeOptions options;
+        options.Performance = jpgBestSpeed;
+        LoadJPEGScaled(jpeg, *image, options);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    TurnUpright(*image, orientation);
+    return image;
+}
+
 // The picture of a file, reduced on the way where the format allows; nullptr on failure.
 std::unique_ptr<TPixelGraphic> decode(const QString& path, TStream& stream,
                                       const TPGImageInfo& info, QSize box, const TThumbStop& stop) {
@@ -42,6 +81,7 @@ std::unique_ptr<TPixelGraphic> decode(const QString& path, TStream& stream,
     };
     try {
         if (IsJpegName(path)) {
+            if (auto preview = exifPreview(stream, info, box)) return preview;
             image->SetReadWarningAction(pgwaIgnore); // a truncated file shows what is there
             TJPGDecodeOptions options;
             options.Performance = jpgBestSpeed;

@@ -1,7 +1,7 @@
 // Feeds one reader (FUZZ_EXTENSION) or the whole registry with arbitrary bytes: every declared
 // frame or page is loaded and the result must be a consistent image. The GIF target also plays
 // the animation through the compositor (FUZZ_GIF_COMPOSE); the JPEG target saves a small picture
-// again with the segments it was read with (FUZZ_JPEG_SEGMENTS).
+// again with the segments it was read with and looks for an Exif preview (FUZZ_JPEG_SEGMENTS).
 
 #include "format_registry.h"
 #ifdef FUZZ_GIF_COMPOSE
@@ -9,6 +9,7 @@
 #endif
 #ifdef FUZZ_JPEG_SEGMENTS
 #include "exif.h"
+#include "exif_preview.h"
 #endif
 
 #include <algorithm>
@@ -80,6 +81,17 @@ void saveWithSegments(TPixelGraphic& image) {
     require((written ? written->Exif.size() : 0) == kept, "Exif block kept");
     if (kept) require(ExifOrientation(std::span(written->Exif).subspan(6)) == 1, "Exif upright");
 }
+
+// The preview a thumbnail may use instead of the picture lies wholly inside its block.
+void checkExifPreview(TStream& stream) {
+    stream.SetPosition(0);
+    const std::vector<uint8_t> block = ReadJPEGExifBlock(stream);
+    require(stream.Position() == 0, "stream left where it was");
+    if (const std::optional<TExifPreview> preview = FindExifPreview(block))
+        require(preview->Length <= block.size() &&
+                    preview->Offset <= block.size() - preview->Length,
+                "preview inside the block");
+}
 #endif
 
 // With a hint, the picture must come out no larger than twice the box allows.
@@ -105,6 +117,7 @@ void loadIndex(const TFileFormatReader& reader, TStream& stream, int index, int 
     checkImage(image);
 #ifdef FUZZ_JPEG_SEGMENTS
     saveWithSegments(image);
+    checkExifPreview(stream);
 #endif
 }
 

@@ -1,8 +1,11 @@
 // Making thumbnails on pictures written in the test: the JPEG reduction, the fitted size, the
 // cache file and its name, the fallback pictures, and a stop that leaves nothing on disk.
 
+#include "exif_builder.h"
+#include "pg_stream.h"
 #include "pixel_graphic.h"
 #include "platform_test_support.h"
+#include "thumb_geometry.h"
 #include "thumb_maker.h"
 
 #include <QDir>
@@ -20,6 +23,16 @@ void writePicture(const QString& path, int w, int h, uint32_t colour) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.SetPixelColor(x, y, colour);
     image.SaveToFile(path.toStdString());
+}
+
+std::vector<uint8_t> jpegOf(int w, int h, uint32_t colour) {
+    TPixelGraphic image;
+    image.SetSizeAndFormat(w, h, pf24Bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.SetPixelColor(x, y, colour);
+    TMemoryStream out;
+    image.SaveToStreamAs(out, "jpg");
+    return out.Data();
 }
 
 // Within a few levels of JPEG's rounding.
@@ -79,6 +92,44 @@ TEST_F(ThumbMakerTest, JpegIsReducedFittedAndWrittenUnderItsName) {
     EXPECT_EQ(cached.Thumb.size(), QSize(90, 75));
     EXPECT_TRUE(cached.WrittenName.isEmpty());
     EXPECT_TRUE(near(cached.Thumb.pixel(10, 10), 0xC0, 0, 0));
+}
+
+// A red 360 x 300 camera file with a green preview: the thumbnail is green when the preview is
+// used, which needs the frame's size in the block, the picture's aspect and enough pixels.
+TEST_F(ThumbMakerTest, ExifPreviewStandsForThePictureOnlyWhenItFits) {
+    const struct {
+        const char* Name;
+        int Orientation, StatedW, StatedH, PreviewW, PreviewH;
+        bool Used;
+    } cases[] = {
+        {"covers the box", 1, 360, 300, 120, 100, true},
+        {"turned upright", 6, 360, 300, 120, 100, true},
+        {"stated in big-endian order", 8, 360, 300, 96, 80, true},
+        {"aspect off by two pixels", 1, 360, 300, 120, 98, false},
+        {"no stated size", 1, 0, 0, 120, 100, false},
+        {"another frame's size", 1, 361, 300, 120, 100, false},
+        {"too small for the box", 1, 360, 300, 60, 50, false},
+    };
+    const std::vector<uint8_t> main = jpegOf(360, 300, 0x0000C0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> block =
+            exiftest::ExifBlock(c.Orientation, c.StatedW, c.StatedH,
+                                jpegOf(c.PreviewW, c.PreviewH, 0x00C000), c.Orientation == 8);
+        const std::vector<uint8_t> file = exiftest::WithExif(main, block);
+        WriteWholeFile(
+            Pictures + "camera.jpg",
+            QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        TThumbRequest request = Request("camera.jpg");
+        request.CacheFolder.clear();
+        const TThumbResult result = MakeThumbnail(request, Never);
+        ASSERT_EQ(result.Kind, TThumbKind::Picture);
+        const QSize upright = c.Orientation >= 5 ? QSize(300, 360) : QSize(360, 300);
+        EXPECT_EQ(result.Thumb.size(), FitIntoBox(upright, {90, 75}));
+        const QPoint centre = result.Thumb.rect().center();
+        EXPECT_TRUE(c.Used ? near(result.Thumb.pixel(centre), 0, 0xC0, 0)
+                           : near(result.Thumb.pixel(centre), 0xC0, 0, 0));
+    }
 }
 
 TEST_F(ThumbMakerTest, OtherFormatsAreFittedAndWrittenAsBitmaps) {
