@@ -238,7 +238,15 @@ public:
             FWanted.clear();
             FLoop.quit();
         };
-        TimeToPaint([] {}, Path(0));
+        ShowFirst();
+    }
+    // Once the folder is listed, the first picture shown and painted.
+    void ShowFirst() {
+        QElapsedTimer clock;
+        clock.start();
+        while (FWindow->CurrentList().Count() < 4 && clock.elapsed() < 30000) Idle(5);
+        if (FWindow->State().Display.LastShown == Path(0)) return;
+        TimeToPaint([this] { FWindow->findChild<QAction*>("btnfirst")->trigger(); }, Path(0));
     }
     // Drawn from its smoothed copy, or from the picture itself when that fits the area.
     static bool Finished(TPGImage& image) {
@@ -327,7 +335,7 @@ void NavigationBench(benchmark::State& state, Step step) {
     TfrmMain& window = browsing.Window();
     for (auto _ : state) {
         browsing.ForgetDecoded();
-        browsing.TimeToPaint([&] { Trigger(window, "btnfirst"); }, browsing.Path(0));
+        browsing.ShowFirst();
         browsing.TimeToPaint([&] { Trigger(window, "btnnext"); }, browsing.Path(1));
         browsing.AwaitDecoded(browsing.Path(2));
         const double seconds = step(browsing, window);
