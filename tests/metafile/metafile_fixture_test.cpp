@@ -1,13 +1,15 @@
 // Files from independent writers, played by our readers and compared with the pixels independent
 // players gave (scripts/make-fixtures metafile). Players antialias and round edges their own way,
 // so pixels within one pixel of an edge of the reference are not compared; everywhere else the
-// colours agree exactly, except in the areas a case names.
+// colours agree exactly, except in the areas a case names. Text is rendered by each player's own
+// font engine: each line's ink box agrees within two pixels.
 
 #include "metafile_readers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -92,5 +94,48 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+struct TInkBox {
+    int Left, Top, Right, Bottom; // inclusive
+};
+
+// The boxes of the non-white pixels of each band of rows between blank rows, top to bottom.
+std::vector<TInkBox> lineInk(const TPixelGraphic& image) {
+    std::vector<TInkBox> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.Height(); ++y) {
+        int left = image.Width(), right = -1;
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.GetPixelColor(x, y) != 0xFFFFFF) left = std::min(left, x), right = x;
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) lines.push_back({left, y, right, y});
+        inLine = true;
+        TInkBox& box = lines.back();
+        box.Left = std::min(box.Left, left), box.Right = std::max(box.Right, right);
+        box.Bottom = y;
+    }
+    return lines;
+}
+
+TEST(MetafileText, EachLinesInkBoxAgreesWithTheReferenceWithinTwoPixels) {
+    TPixelGraphic ours, reference;
+    ours.LoadFromFile(TestData("emf/fig2dev-text.emf"));
+    reference.LoadFromFile(TestData("emf/fig2dev-text.emf2svg.png"));
+    ASSERT_EQ(ours.Width(), reference.Width());
+    ASSERT_EQ(ours.Height(), reference.Height());
+    const std::vector<TInkBox> got = lineInk(ours), want = lineInk(reference);
+    ASSERT_EQ(want.size(), 2u) << "the fixture's two lines";
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].Left, want[i].Left, 2);
+        EXPECT_NEAR(got[i].Top, want[i].Top, 2);
+        EXPECT_NEAR(got[i].Right, want[i].Right, 2);
+        EXPECT_NEAR(got[i].Bottom, want[i].Bottom, 2);
+    }
+}
 
 } // namespace
