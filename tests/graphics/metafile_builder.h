@@ -2,6 +2,7 @@
 // Builds Windows metafiles and enhanced metafiles record by record, for well-formed and
 // malformed test files.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -35,6 +36,7 @@ public:
     }
     TWMFBuilder& Record(uint16_t function, const std::vector<int>& params) {
         mfb::put32(FRecords, uint32_t(3 + params.size()));
+        FLargest = std::max(FLargest, uint32_t(3 + params.size()));
         mfb::put16(FRecords, function);
         for (int p : params) mfb::put16(FRecords, uint32_t(p));
         return *this;
@@ -68,7 +70,7 @@ public:
         mfb::put16(out, 0x300);
         mfb::put32(out, uint32_t(9 + records.size() / 2));
         mfb::put16(out, FObjects);
-        mfb::put32(out, 64);
+        mfb::put32(out, FLargest); // players may check records against it
         mfb::put16(out, 0);
         out.insert(out.end(), records.begin(), records.end());
         return out;
@@ -76,6 +78,7 @@ public:
 
 private:
     uint16_t FObjects;
+    uint32_t FLargest = 64;
     bool FPlaceable = false;
     TPlaceable FHeader;
     bool FEOF = true;
@@ -85,6 +88,7 @@ private:
 class TEMFBuilder {
 public:
     struct TFrame {
+        int32_t Bounds[4] = {0, 0, 100, 50};    // device units, inclusive
         int32_t Frame[4] = {0, 0, 10000, 5000}; // 0.01 mm: 100 mm by 50 mm
         int32_t Device[2] = {1000, 500};        // reference pixels
         int32_t Millimeters[2] = {100, 50};
@@ -128,7 +132,7 @@ public:
         const uint32_t size = F.HeaderSize + ((descBytes + 3) & ~3u);
         mfb::put32(head, 1);
         mfb::put32(head, size);
-        for (int32_t v : {0, 0, 100, 50}) mfb::put32(head, uint32_t(v)); // bounds
+        for (int32_t v : F.Bounds) mfb::put32(head, uint32_t(v));
         for (int32_t v : F.Frame) mfb::put32(head, uint32_t(v));
         mfb::put32(head, 0x464D4520);
         mfb::put32(head, 0x10000);
