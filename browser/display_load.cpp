@@ -75,8 +75,18 @@ void loadJpeg(const TDisplayLoadRequest& r, const TPGImageInfo& info, TStream& s
     LoadJPEGScaled(stream, *out.Picture, options);
 }
 
+// The fast button asks for the JPEG reader's fast transform. Other readers take FastLoad as a
+// thumbnail's request (a metafile plays into 130 x 130), which the image area must not show.
+bool readsAsJpeg(TStream& stream, const std::string& extension) {
+    const int64_t at = stream.Position();
+    const bool jpeg = dynamic_cast<const TJPGFileFormatReader*>(
+                          PGRegistry().FindReader(stream, extension)) != nullptr;
+    stream.SetPosition(at);
+    return jpeg;
+}
+
 void loadGeneral(const TDisplayLoadRequest& r, TStream& stream, TDisplayLoaded& out) {
-    out.Picture->SetFastLoad(r.Fast);
+    out.Picture->SetFastLoad(r.Fast && readsAsJpeg(stream, extensionOf(r.Path)));
     PGLoadImage(PGRegistry(), *out.Picture, stream, extensionOf(r.Path), 0);
     if (QFileInfo(r.Path).suffix().compare("gif", Qt::CaseInsensitive) != 0) return;
     stream.Seek(0, TSeekOrigin::Begin);

@@ -93,6 +93,40 @@ TEST_F(MainWindowDisplay, ShowsThePictureWithItsLabelsAndMovesThroughTheList) {
     Close();
 }
 
+// Metafiles are listed with the other pictures and shown at the size their header gives, their
+// red rectangle where the independent players draw it.
+TEST_F(MainWindowDisplay, AFolderOfMetafilesListsAndShowsThem) {
+    const QString pics = Home.Path() + "pics/";
+    QDir().mkpath(pics);
+    const struct {
+        const char* Fixture;
+        const char* Name;
+        QSize Size;
+        QPoint Red;
+    } cases[] = {{"wmf/libuemf-shapes.wmf", "shapes.wmf", {160, 100}, {40, 30}},
+                 {"emf/fig2dev-shapes.emf", "shapes.emf", {441, 297}, {100, 60}}};
+    for (const auto& c : cases)
+        ASSERT_TRUE(QFile::copy(QString(GLIMMET_TEST_DATA) + "/" + c.Fixture, pics + c.Name));
+    StartIn(pics);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = pics + c.Name;
+        const int index = Window->CurrentList().IndexOf(file);
+        ASSERT_GE(index, 0);
+        ShowItem(index);
+        ASSERT_TRUE(
+            RunUntil([&] { return Loaded() && Window->State().Display.LastShown == file; }));
+        const TPixelGraphic* picture = Image()->PixelGraphic();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(QSize(picture->Width(), picture->Height()), c.Size);
+        EXPECT_TRUE(FileLabel().contains(
+            QStringLiteral("(%1x%2x24bit").arg(c.Size.width()).arg(c.Size.height())))
+            << FileLabel().toStdString();
+        EXPECT_EQ(picture->GetPixelColor(c.Red.x(), c.Red.y()), PGColor(255, 0, 0));
+    }
+    Close();
+}
+
 // As a user gets there: a click on a folder in the tree, a click on a cell, Next; then a later
 // start of the program in another folder hands over a path relative to that folder.
 TEST_F(MainWindowDisplay, TreeClickCellClickAndAPathHandedOverByALaterStart) {
