@@ -449,6 +449,7 @@ void TfrmMain::ApplyGridSettings() {
     FFileBox->SetIconInfoColumnWidth(s.IconInfoColumnWidth);
     FFileBox->SetFilenameColumnWidth(s.FilenameColumnWidth);
     FFileBox->SetWriteSharedThumbnails(s.WriteSharedThumbnails);
+    FFileBox->SetColours256(FScreen.Depth < 16);
     FFileBox->EndUpdate(false);
 }
 

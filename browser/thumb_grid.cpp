@@ -89,6 +89,11 @@ void TlbxThumbGrid::SetThumbnailHeight(int height) {
     settingsChanged();
 }
 
+void TlbxThumbGrid::SetColours256(bool on) {
+    FColours256 = on;
+    producerSettings([&](TThumbSettings& s) { s.Colours256 = on; });
+}
+
 void TlbxThumbGrid::SetCellPadding(int padding) {
     FCell.CellPadding = std::max(padding, 0);
     settingsChanged();

@@ -83,7 +83,8 @@ public:
     bool WriteSharedThumbnails() const { return FProducer.Settings().WriteSharedThumbnails; }
     void SetWriteSharedThumbnails(bool on);
     bool Colours256() const { return FColours256; }
-    void SetColours256(bool on) { FColours256 = on; }
+    // Thumbnails for a screen of at most 256 colours: reduced to an optimal palette and dithered.
+    void SetColours256(bool on);
     int BlockDrawing() const { return FBlockDrawing; }
 
     TFileListModel* AttachedListbox() const { return FList; }

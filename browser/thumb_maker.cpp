@@ -4,6 +4,7 @@
 #include "exif_preview.h"
 #include "format_registry.h"
 #include "jpeg_format.h"
+#include "pg_display_copy.h"
 #include "pg_qt_view.h"
 #include "pg_stream.h"
 #include "safe_file.h"
@@ -103,12 +104,17 @@ std::unique_ptr<TPixelGraphic> decode(const QString& path, TStream& stream,
     return image;
 }
 
-QImage fitted(const TPixelGraphic& source, QSize original, QSize box) {
+QImage fitted(const TPixelGraphic& source, QSize original, QSize box, bool colours256 = false) {
     const QSize size = FitIntoBox(original, box);
     TPixelGraphic thumb;
     thumb.SetSizeAndFormat(size.width(), size.height(), pf24Bit);
     thumb.CopyFrom(source);
-    return PictureToRGB32(thumb);
+    if (!colours256) return PictureToRGB32(thumb);
+    TPGDisplaySettings eightBit;
+    eightBit.Palette8BitSys24BitGraphic = pOptimized252Sys16;
+    const TPGDisplayCopy reduced =
+        PGMakeDisplayCopy(thumb, eightBit, 8, thumb.Width(), thumb.Height(), {});
+    return PictureToRGB32(reduced.Picture ? *reduced.Picture : thumb);
 }
 
 QImage pictureFile(const QString& file, QSize box, const TThumbStop& stop) {
@@ -227,7 +233,7 @@ TThumbResult MakeThumbnail(const TThumbRequest& request, const TThumbStop& stop)
         decode(request.Path, *source->Stream, info, decodeBox, stop);
     if (stop()) return result;
     if (!image) return fallback(std::move(result), request, TThumbKind::Error, stop);
-    result.Thumb = fitted(*image, sizeOf(info, *image), request.Box);
+    result.Thumb = fitted(*image, sizeOf(info, *image), request.Box, request.Colours256);
     storeInCache(request, result, stop);
     if (shared && !stop())
         WriteSharedThumb(request.SharedRoot, request.Path, source->Stamp, request.Box,

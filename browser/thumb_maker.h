@@ -27,6 +27,9 @@ struct TThumbRequest {
     // The shared thumbnail folder, read after our cache; empty: not used.
     QString SharedRoot;
     bool WriteShared = false; // after a decode, a shared thumbnail is written too
+    // A decoded thumbnail keeps only the optimal 252 colours and the 16 of the system, dithered,
+    // for a screen of at most 256 colours.
+    bool Colours256 = false;
     QString ErrorThumb, NonSupportedFormatThumb; // picture files, may be empty
 };
 

@@ -45,6 +45,7 @@ TThumbRequest TThumbProducer::requestFor(const QString& path) {
     request.NonSupportedFormatThumb = FSettings.NonSupportedFormatThumb;
     request.SharedRoot = FSettings.SharedRoot;
     request.WriteShared = FSettings.WriteSharedThumbnails;
+    request.Colours256 = FSettings.Colours256;
     request.Naming = {FSettings.Box.width(), FSettings.Box.height(), std::nullopt,
                       FSettings.JPEGThumbnails, FSettings.NoThumbnailExt};
     if (!request.Supported || !FDisk.Enabled()) return request;

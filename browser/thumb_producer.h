@@ -27,6 +27,7 @@ struct TThumbSettings {
     // writing is on.
     QString SharedRoot;
     bool WriteSharedThumbnails = true;
+    bool Colours256 = false;
 };
 
 // Whether thumbnails are made for the file: its extension, in any case, is one of the masks'

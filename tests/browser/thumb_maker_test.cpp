@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,36 @@ TEST_F(ThumbMakerTest, ExifPreviewStandsForThePictureOnlyWhenItFits) {
         const QPoint centre = result.Thumb.rect().center();
         EXPECT_TRUE(c.Used ? near(result.Thumb.pixel(centre), 0, 0xC0, 0)
                            : near(result.Thumb.pixel(centre), 0xC0, 0, 0));
+    }
+}
+
+// For a screen of 256 colours a thumbnail keeps at most 252 colours of its own and the 16 of the
+// system, dithered so it stays close to the picture.
+TEST_F(ThumbMakerTest, ThumbnailsForA256ColourScreenKeepAnOptimalPalette) {
+    TPixelGraphic gradient;
+    gradient.SetSizeAndFormat(360, 300, pf24Bit);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 360; ++x)
+            gradient.SetPixelColor(x, y, PGColor(x * 255 / 359, y * 255 / 299, (x + y) % 256));
+    gradient.SaveToFile((Pictures + "gradient.bmp").toStdString());
+    for (bool colours256 : {false, true}) {
+        SCOPED_TRACE(colours256);
+        TThumbRequest request = Request("gradient.bmp");
+        request.CacheFolder.clear();
+        request.Colours256 = colours256;
+        const QImage thumb = MakeThumbnail(request, Never).Thumb;
+        ASSERT_EQ(thumb.size(), QSize(90, 75));
+        QSet<QRgb> colours;
+        int64_t error = 0;
+        for (int y = 0; y < 75; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const QRgb p = thumb.pixel(x, y);
+                colours.insert(p);
+                const int sx = x * 4 + 2, sy = y * 4 + 2;
+                error += std::abs(qRed(p) - sx * 255 / 359) + std::abs(qGreen(p) - sy * 255 / 299);
+            }
+        EXPECT_EQ(colours.size() <= 268, colours256) << colours.size();
+        EXPECT_LT(error, 12 * 2 * 90 * 75) << "within 12 levels a channel on average";
     }
 }
 
