@@ -1,6 +1,7 @@
 #include "jpeg_format.h"
 
 #include "exif.h"
+#include "orientation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -178,7 +179,10 @@ struct CompressHandle {
 // APP1 and APP2 are kept for the Exif orientation and for a save to hand on.
 class Decompressor {
 public:
-    Decompressor(TStream& stream, const TPixelGraphic* warnings) : FContext(stream, warnings) {
+    // Tables, where given, is an abbreviated stream of the tables the image stream leaves out.
+    Decompressor(TStream& stream, const TPixelGraphic* warnings,
+                 std::span<const uint8_t> tables = {})
+        : FContext(stream, warnings) {
         jpeg_decompress_struct& info = FHandle.Info;
         installErrors(FContext, info);
         Call([&] {
@@ -192,6 +196,11 @@ public:
             info.src = &src;
             jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
             jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+            if (!tables.empty()) {
+                src.next_input_byte = tables.data();
+                src.bytes_in_buffer = tables.size();
+                jpeg_read_header(&info, FALSE);
+            }
             jpeg_read_header(&info, TRUE);
         });
     }
@@ -285,19 +294,16 @@ void writeSegments(jpeg_compress_struct& info, const TPGJPEGSegments& segments, 
         jpeg_write_marker(&info, JPEG_APP0 + 2, chunk.data(), static_cast<unsigned>(chunk.size()));
 }
 
-bool swapsAxes(int orientation) {
-    return orientation >= 5;
-}
-
 // Where decoded rows go. Orientations 1 to 4 decode straight into the image rows (flipped and
 // mirrored on the way); 5 to 8 exchange the axes, so their rows go to a copy in stored order
-// that is turned into the image after each pass.
+// that is turned into the image after each pass; rows not decoded yet hold the background on
+// both sides and are left alone.
 class RowSink {
 public:
     RowSink(TPixelGraphic& image, int orientation, int width, int height, uint8_t format)
         : FImage(image), FOrientation(orientation), FWidth(width), FHeight(height),
-          FBytes(format == pf24Bit ? 3 : 1) {
-        if (swapsAxes(orientation)) {
+          FFormat(format) {
+        if (PGSwapsAxes(orientation)) {
             FStored.SetSizeAndFormat(width, height, format);
             image.SetSizeAndFormat(height, width, format);
         } else {
@@ -305,46 +311,22 @@ public:
         }
     }
     uint8_t* Row(int y) {
-        if (swapsAxes(FOrientation)) return FStored.ScanLine(y);
-        const bool flip = FOrientation == 3 || FOrientation == 4;
-        return FImage.ScanLine(flip ? FHeight - 1 - y : y);
+        if (PGSwapsAxes(FOrientation)) return FStored.ScanLine(y);
+        return FImage.ScanLine(PGFlipsRows(FOrientation) ? FHeight - 1 - y : y);
     }
     void RowDone(int y) {
-        if (FOrientation == 2 || FOrientation == 3) mirror(Row(y));
+        if (PGMirrorsRows(FOrientation)) PGMirrorRow(Row(y), FFormat, FWidth);
         FRowsDone = std::max(FRowsDone, y + 1);
     }
     void PassDone() {
-        if (swapsAxes(FOrientation)) turn();
+        if (PGSwapsAxes(FOrientation)) PGTurnStoredRows(FImage, FStored, FOrientation, FRowsDone);
     }
 
 private:
-    void mirror(uint8_t* row) const {
-        for (int a = 0, b = FWidth - 1; a < b; ++a, --b)
-            std::swap_ranges(row + a * FBytes, row + (a + 1) * FBytes, row + b * FBytes);
-    }
-    // Stored pixel (sx, sy) lands on (dx, dy) of the upright image. Tile by tile, so that the
-    // rows written stay in the cache on large photos; rows not decoded yet hold the background
-    // on both sides and are left alone.
-    void turn() {
-        const bool fromTop = FOrientation == 5 || FOrientation == 8;
-        const bool fromLeft = FOrientation == 5 || FOrientation == 6;
-        constexpr int tile = 64;
-        for (int ty = 0; ty < FRowsDone; ty += tile)
-            for (int tx = 0; tx < FWidth; tx += tile)
-                for (int sy = ty; sy < std::min(ty + tile, FRowsDone); ++sy) {
-                    const uint8_t* src = FStored.ScanLine(sy);
-                    const int64_t dx = fromTop ? sy : FHeight - 1 - sy;
-                    for (int sx = tx; sx < std::min(tx + tile, FWidth); ++sx) {
-                        const int dy = fromLeft ? sx : FWidth - 1 - sx;
-                        std::memcpy(FImage.ScanLine(dy) + dx * FBytes, src + int64_t(sx) * FBytes,
-                                    size_t(FBytes));
-                    }
-                }
-    }
-
     TPixelGraphic& FImage;
     TPixelGraphic FStored;
-    int FOrientation, FWidth, FHeight, FBytes;
+    int FOrientation, FWidth, FHeight;
+    uint8_t FFormat;
     int FRowsDone = 0;
 };
 
@@ -492,7 +474,7 @@ int scaleForHint(TStream& stream, const TPGCallOptions& options) {
     int w, h;
     {
         Decompressor d(stream, nullptr);
-        const bool turned = swapsAxes(exifOrientation(d.Info()));
+        const bool turned = PGSwapsAxes(exifOrientation(d.Info()));
         w = static_cast<int>(turned ? d.Info().image_height : d.Info().image_width);
         h = static_cast<int>(turned ? d.Info().image_width : d.Info().image_height);
     }
@@ -508,6 +490,46 @@ int scaleForHint(TStream& stream, const TPGCallOptions& options) {
 }
 
 } // namespace
+
+class TPGJPEGRowReader::TImpl {
+public:
+    TImpl(TStream& stream, std::span<const uint8_t> tables) : D(stream, nullptr, tables) {}
+    Decompressor D;
+};
+
+TPGJPEGRowReader::TPGJPEGRowReader(TStream& stream, std::span<const uint8_t> tables, bool ycbcr)
+    : FImpl(std::make_unique<TImpl>(stream, tables)) {
+    jpeg_decompress_struct& info = FImpl->D.Info();
+    // The container names the colours: YCbCr is turned into RGB, anything else stays as stored.
+    info.jpeg_color_space = ycbcr ? JCS_YCbCr : JCS_UNKNOWN;
+    info.out_color_space = ycbcr ? JCS_RGB : JCS_UNKNOWN;
+    info.dct_method = JDCT_ISLOW;
+}
+
+TPGJPEGRowReader::~TPGJPEGRowReader() = default;
+
+int TPGJPEGRowReader::Width() const {
+    return static_cast<int>(FImpl->D.Info().image_width);
+}
+
+int TPGJPEGRowReader::Height() const {
+    return static_cast<int>(FImpl->D.Info().image_height);
+}
+
+int TPGJPEGRowReader::Components() const {
+    return FImpl->D.Info().num_components;
+}
+
+void TPGJPEGRowReader::Start() {
+    jpeg_decompress_struct& info = FImpl->D.Info();
+    FImpl->D.Call([&] { jpeg_start_decompress(&info); });
+}
+
+void TPGJPEGRowReader::ReadRow(uint8_t* row) {
+    jpeg_decompress_struct& info = FImpl->D.Info();
+    if (info.output_scanline >= info.output_height) jpgError(PGLangStr(msgUnexpectedEOF));
+    FImpl->D.Call([&] { jpeg_read_scanlines(&info, &row, 1); });
+}
 
 int JPEGQuality() {
     return qualitySetting.load();
@@ -552,7 +574,7 @@ void TJPGFileFormatReader::GetInfo(TStream& Stream, int Index, TPGImageInfo& Inf
     Info = {};
     Decompressor d(Stream, nullptr);
     const jpeg_decompress_struct& h = d.Info();
-    const bool turned = swapsAxes(exifOrientation(h));
+    const bool turned = PGSwapsAxes(exifOrientation(h));
     Info.ImageCount = 1;
     Info.Width = static_cast<int>(turned ? h.image_height : h.image_width);
     Info.Height = static_cast<int>(turned ? h.image_width : h.image_height);

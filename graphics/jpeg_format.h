@@ -4,6 +4,9 @@
 
 #include "format_registry.h"
 
+#include <memory>
+#include <span>
+
 // Writer settings shared by every save; the user-interface thread sets them just before saving.
 int JPEGQuality();              // 1..100, default 80
 void SetJPEGQuality(int value); // raises EPGJPGFileFormatReaderWriter outside 1..100
@@ -26,6 +29,30 @@ struct TJPGDecodeOptions {
 // Decodes a JPEG stream into Image (upright by the Exif orientation), with the image's progress
 // handlers; Abort keeps the rows decoded so far. Ends with ClassifyPalette and Changed.
 void LoadJPEGScaled(TStream& Stream, TPixelGraphic& Image, const TJPGDecodeOptions& Options);
+
+// One JPEG stream read row by row from the stream's position, for containers that store their
+// pixels as JPEG streams (the strips and tiles of TIFF files). Tables, where given, is an
+// abbreviated stream with the tables the image streams leave out. YCbCr streams arrive as red,
+// green and blue; others as stored. Errors, warnings included, raise
+// EPGJPGFileFormatReaderWriter.
+class TPGJPEGRowReader {
+public:
+    TPGJPEGRowReader(TStream& stream, std::span<const uint8_t> tables, bool ycbcr);
+    ~TPGJPEGRowReader();
+    TPGJPEGRowReader(const TPGJPEGRowReader&) = delete;
+    TPGJPEGRowReader& operator=(const TPGJPEGRowReader&) = delete;
+    int Width() const;
+    int Height() const;
+    int Components() const;
+    // Allocates the decoder's buffers by the stream's size: call it once that size is checked.
+    void Start();
+    // Fills one row of Width() x Components() bytes; raises past the last row.
+    void ReadRow(uint8_t* row);
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
 
 class TJPGFileFormatReader : public TFileFormatReader {
 public:

@@ -23,24 +23,24 @@ public:
     }
 };
 
-// Each row is packed on its own; a run may not reach into the next row.
+// Runs may reach from one row into the next inside a strip, so the run in progress outlives a
+// row; each strip starts afresh.
 class TPackBitsDecoder : public TTIFFRowDecoder {
 public:
-    void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int y) override {
+    void StartStrip(TTIFFStripSource&) override { FLeft = 0; }
+
+    void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int) override {
         size_t at = 0;
         while (at < row.size()) {
-            const int n = static_cast<int8_t>(next(source));
-            if (n == -128) continue;
-            const size_t count = n >= 0 ? static_cast<size_t>(n) + 1 : static_cast<size_t>(1 - n);
-            if (count > row.size() - at)
-                throw EPGTIFFileFormatReader("TIFF (PackBits): " +
-                                             PGLangStr(msgInvalidRowBytes, std::to_string(y)));
-            if (n >= 0) {
+            if (FLeft == 0) startRun(source);
+            const size_t count = std::min(FLeft, row.size() - at);
+            if (!FRepeat) {
                 if (source.Read(&row[at], count) != count) unexpectedEnd();
             } else {
-                std::memset(&row[at], next(source), count);
+                std::memset(&row[at], FValue, count);
             }
             at += count;
+            FLeft -= count;
         }
     }
 
@@ -50,12 +50,25 @@ private:
         if (!source.Next(b)) unexpectedEnd();
         return b;
     }
+
+    // -128 is no run: it is skipped.
+    void startRun(TTIFFStripSource& source) {
+        int n = -128;
+        while (n == -128) n = static_cast<int8_t>(next(source));
+        FRepeat = n < 0;
+        FLeft = FRepeat ? static_cast<size_t>(1 - n) : static_cast<size_t>(n) + 1;
+        if (FRepeat) FValue = next(source);
+    }
+
+    size_t FLeft = 0;
+    bool FRepeat = false;
+    uint8_t FValue = 0;
 };
 
 // Codes of 9 to 12 bits, most significant bit first; the code width grows one code early.
 class TLZWDecoder : public TTIFFRowDecoder {
 public:
-    void StartStrip() override {
+    void StartStrip(TTIFFStripSource&) override {
         resetTable();
         FPrevious = -1;
         FBits = 0;
@@ -148,7 +161,7 @@ public:
         if (FStarted) inflateEnd(&FZ);
     }
 
-    void StartStrip() override {
+    void StartStrip(TTIFFStripSource&) override {
         if (!FStarted && inflateInit(&FZ) != Z_OK) TIFFError(PGLangStr(msgFailed, "inflateInit"));
         if (FStarted) inflateReset(&FZ);
         FStarted = true;
@@ -182,7 +195,7 @@ private:
 
 bool TIFFCanDecode(uint32_t compression) {
     return compression == tcNone || compression == tcPackBits || compression == tcLZW ||
-           compression == tcAdobeDeflate || compression == tcDeflate;
+           compression == tcJPEG || compression == tcAdobeDeflate || compression == tcDeflate;
 }
 
 std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression) {

@@ -1,6 +1,6 @@
 #pragma once
-// Strip data of TIFF files: a buffered byte source per strip and the row decoders of the
-// compressions the reader understands (none, PackBits, LZW, Deflate).
+// Strip and tile data of TIFF files: a buffered byte source per block and the row decoders of
+// the compressions the reader understands (none, PackBits, LZW, Deflate; JPEG in tiff_jpeg.h).
 
 #include "pg_stream.h"
 
@@ -42,6 +42,9 @@ public:
     // The unread part of the window, refilled when empty; empty at the end of the stream.
     std::span<const uint8_t> Peek();
     void Skip(size_t count) { FAt += count; }
+    // The stream, at the block's start until the first read: for decoders that read it
+    // themselves.
+    TStream& Stream() { return FStream; }
 
 private:
     bool refill();
@@ -52,16 +55,17 @@ private:
     size_t FEnd = 0;
 };
 
-// Decodes the rows of one strip after another. StartStrip resets the state at each strip;
-// DecodeRow fills the whole row or raises (y is the image row, for messages).
+// Decodes the rows of one strip or tile after another. StartStrip resets the state at each
+// block, right after the source was started there; DecodeRow fills the whole row or raises (y is
+// the image row, for messages).
 class TTIFFRowDecoder {
 public:
     virtual ~TTIFFRowDecoder() = default;
-    virtual void StartStrip() {}
+    virtual void StartStrip(TTIFFStripSource&) {}
     virtual void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int y) = 0;
 };
 
-// For a compression TIFFCanDecode accepts.
+// For a compression TIFFCanDecode accepts, JPEG excepted.
 std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression);
 
 // Undoes horizontal differencing of 8-bit samples in place.

@@ -1,8 +1,10 @@
 #include "tiff_format.h"
 
+#include "orientation.h"
 #include "row_sink.h"
 #include "short_file.h"
 #include "tiff_decode.h"
+#include "tiff_jpeg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +20,7 @@ enum TIFFTag : uint16_t {
     tagCompression = 259,
     tagPhotometric = 262,
     tagStripOffsets = 273,
+    tagOrientation = 274,
     tagSamplesPerPixel = 277,
     tagRowsPerStrip = 278,
     tagStripByteCounts = 279,
@@ -26,17 +29,23 @@ enum TIFFTag : uint16_t {
     tagPlanarConfiguration = 284,
     tagResolutionUnit = 296,
     tagPredictor = 317,
-    tagColorMap = 320
+    tagColorMap = 320,
+    tagTileWidth = 322,
+    tagTileLength = 323,
+    tagTileOffsets = 324,
+    tagTileByteCounts = 325,
+    tagJPEGTables = 347
 };
 
-enum TIFFType : uint16_t { ftByte = 1, ftShort = 3, ftLong = 4, ftRational = 5 };
+enum TIFFType : uint16_t { ftByte = 1, ftShort = 3, ftLong = 4, ftRational = 5, ftUndefined = 7 };
 
 enum TIFFPhotometric : uint32_t {
     phWhiteIsZero = 0,
     phBlackIsZero = 1,
     phRGB = 2,
     phPalette = 3,
-    phCMYK = 5
+    phCMYK = 5,
+    phYCbCr = 6
 };
 
 struct TIFFDirectory {
@@ -54,11 +63,21 @@ struct TIFFDirectory {
     uint32_t PlanarConfiguration = 1;
     uint32_t Predictor = 1;
     std::vector<uint32_t> ColorMap;
+    uint32_t Orientation = 1;
+    uint32_t TileWidth = 0; // the tile fields: 0 and empty in a file of strips
+    uint32_t TileLength = 0;
+    std::vector<uint32_t> TileOffsets;
+    std::vector<uint8_t> JPEGTables;
 
+    bool Tiled() const { return TileWidth != 0 || TileLength != 0 || !TileOffsets.empty(); }
     int Bits() const { return static_cast<int>(BitsPerSample[0]); }
-    int64_t RowBytes() const {
-        return (static_cast<int64_t>(Bits()) * SamplesPerPixel * Width + 7) / 8;
+    // Bytes of a row of the given width in pixels, samples packed without padding.
+    int64_t RowBytesOf(int64_t width) const {
+        return (static_cast<int64_t>(Bits()) * SamplesPerPixel * width + 7) / 8;
     }
+    int64_t RowBytes() const { return RowBytesOf(Width); }
+    // Orientations outside 1..8 count as 1.
+    int Upright() const { return Orientation >= 1 && Orientation <= 8 ? int(Orientation) : 1; }
 };
 
 [[noreturn]] void unexpectedEnd() {
@@ -88,6 +107,12 @@ bool isReadTag(uint16_t tag) {
     case tagPlanarConfiguration:
     case tagPredictor:
     case tagColorMap:
+    case tagOrientation:
+    case tagTileWidth:
+    case tagTileLength:
+    case tagTileOffsets:
+    case tagTileByteCounts:
+    case tagJPEGTables:
         return true;
     default:
         return false;
@@ -95,7 +120,7 @@ bool isReadTag(uint16_t tag) {
 }
 
 int typeSize(uint16_t type) {
-    return type == ftByte ? 1 : type == ftShort ? 2 : 4;
+    return type == ftByte || type == ftUndefined ? 1 : type == ftShort ? 2 : 4;
 }
 
 // The values of an entry: in the entry itself when they take 4 bytes or less (from the start
@@ -128,9 +153,11 @@ uint32_t firstOr(const std::vector<uint32_t>& values, uint32_t fallback) {
 void readEntry(TStream& s, TIFFDirectory& d, const uint8_t* entry) {
     const uint16_t tag = get16(entry, d.BigEndian);
     const uint16_t type = get16(entry + 2, d.BigEndian);
-    if (type != ftByte && type != ftShort && type != ftLong)
+    const bool bytes = type == ftUndefined && tag == tagJPEGTables;
+    if (type != ftByte && type != ftShort && type != ftLong && !bytes)
         TIFFError("Unsupported field Type: " + std::to_string(type));
-    if (tag == tagNewSubfileType || tag == tagStripByteCounts) return; // not needed
+    // Not needed: blocks end where their decoders stop.
+    if (tag == tagNewSubfileType || tag == tagStripByteCounts || tag == tagTileByteCounts) return;
     std::vector<uint32_t> v = readValues(s, d, entry);
     switch (tag) {
     case tagImageWidth:
@@ -166,6 +193,21 @@ void readEntry(TStream& s, TIFFDirectory& d, const uint8_t* entry) {
     case tagColorMap:
         d.ColorMap = std::move(v);
         break;
+    case tagOrientation:
+        d.Orientation = firstOr(v, 1);
+        break;
+    case tagTileWidth:
+        d.TileWidth = firstOr(v, 0);
+        break;
+    case tagTileLength:
+        d.TileLength = firstOr(v, 0);
+        break;
+    case tagTileOffsets:
+        d.TileOffsets = std::move(v);
+        break;
+    case tagJPEGTables:
+        d.JPEGTables.assign(v.begin(), v.end());
+        break;
     }
 }
 
@@ -181,23 +223,41 @@ bool acceptedForm(const TIFFDirectory& d) {
         return (d.SamplesPerPixel == 3 || d.SamplesPerPixel == 4) && all8;
     case phCMYK:
         return d.SamplesPerPixel == 4 && all8;
+    case phYCbCr:
+        return d.SamplesPerPixel == 3 && all8;
     default:
         return false;
     }
 }
 
+// Tiles are whole multiples of 16 pixels each way, and their offsets cover the image.
+void checkTiles(const TIFFDirectory& d) {
+    if (d.TileWidth == 0 || d.TileWidth % 16 != 0) TIFFError(PGLangStr(msgInvalid, "TileWidth"));
+    if (d.TileLength == 0 || d.TileLength % 16 != 0) TIFFError(PGLangStr(msgInvalid, "TileLength"));
+    const uint64_t across = (uint64_t(d.Width) + d.TileWidth - 1) / d.TileWidth;
+    const uint64_t down = (uint64_t(d.Length) + d.TileLength - 1) / d.TileLength;
+    if (d.TileOffsets.size() != across * down) TIFFError("NumTileOffsets<>TilesAcross*TilesDown");
+}
+
 void checkDirectory(TIFFDirectory& d) {
-    if (d.PlanarConfiguration > 1) TIFFError(PGLangStr(msgInvalid, "PlanarConfiguration"));
+    // One sample lies the same way in either configuration.
+    if (d.PlanarConfiguration != 1 && (d.PlanarConfiguration != 2 || d.SamplesPerPixel != 1))
+        TIFFError(PGLangStr(msgInvalid, "PlanarConfiguration"));
     // The sample count is checked before it sizes anything: a file may claim four billion.
     if (d.SamplesPerPixel != 1 && d.SamplesPerPixel != 3 && d.SamplesPerPixel != 4)
         TIFFError("Invalid SamplesPerPixel");
     if (d.BitsPerSample.empty()) d.BitsPerSample.assign(d.SamplesPerPixel, 1);
+    // Some writers give one value for all samples.
+    if (d.BitsPerSample.size() == 1) d.BitsPerSample.resize(d.SamplesPerPixel, d.BitsPerSample[0]);
     if (d.BitsPerSample.size() != d.SamplesPerPixel) TIFFError("Invalid count of SamplesPerPixel");
     if (!acceptedForm(d)) TIFFError("Invalid SamplesPerPixel");
-    if (d.RowsPerStrip == 0 && d.StripOffsets.size() != 1) TIFFError("Invalid RowsPerStrip");
     if (d.Width == 0 || d.Length == 0) TIFFError(PGLangStr(msgZeroSize));
     if (d.Width > INT32_MAX) TIFFError(PGLangStr(msgInvalid, "ImageWidth"));
     if (d.Length > INT32_MAX) TIFFError(PGLangStr(msgInvalid, "ImageLength"));
+    if (d.Tiled())
+        checkTiles(d);
+    else if (d.RowsPerStrip == 0 && d.StripOffsets.size() != 1)
+        TIFFError("Invalid RowsPerStrip");
 }
 
 bool validHeader(const uint8_t* h) {
@@ -271,7 +331,20 @@ void checkCompression(const TIFFDirectory& d) {
     }
     if (predictorApplies(d) && d.Predictor != 1 && (d.Predictor != 2 || d.Bits() != 8))
         TIFFError(PGLangStr(msgInvalid, "Predictor"));
+    if (d.Compression == tcJPEG && d.Bits() != 8) TIFFError(PGLangStr(msgInvalid, "BitsPerSample"));
+    // Subsampled YCbCr is read only where the JPEG library undoes it.
+    if (d.Photometric == phYCbCr && d.Compression != tcJPEG)
+        TIFFError("YCbCr is read only with JPEG compression");
 }
+
+// Strips and tiles alike: blocks of Width x Rows pixels, Across side by side (1 for strips),
+// whose offsets run row of blocks by row of blocks.
+struct TBlockLayout {
+    uint32_t Width;
+    uint32_t Rows;
+    uint32_t Across;
+    const std::vector<uint32_t>* Offsets;
+};
 
 // Rows per strip, after the strip count is checked against the offsets; a single strip that
 // disagrees is a warning and then holds the whole image.
@@ -297,20 +370,41 @@ int64_t largestExpansion(uint32_t compression) {
     case tcAdobeDeflate:
     case tcDeflate:
         return 1032; // the limit of the deflate format
+    case tcJPEG:
+        return 1024; // two bits per block of 64 samples, chroma at a quarter or less
     default:
         return 1;
     }
 }
 
-// Refuses, before allocating, an image the file is too small to hold: compressed strips by the
-// most their bytes can decode to, raw strips by the share a truncated file must keep.
-void checkCapacity(const TIFFDirectory& d) {
+TBlockLayout layoutOf(const TIFFDirectory& d, const TPixelGraphic& image) {
+    if (!d.Tiled()) return {d.Width, stripRows(d, image), 1, &d.StripOffsets};
+    const auto across = static_cast<uint32_t>((uint64_t(d.Width) + d.TileWidth - 1) / d.TileWidth);
+    return {d.TileWidth, d.TileLength, across, &d.TileOffsets};
+}
+
+// The bytes decoded for each image row: whole blocks side by side.
+int64_t decodedRowBytes(const TIFFDirectory& d, const TBlockLayout& layout) {
+    return d.RowBytesOf(layout.Width) * layout.Across;
+}
+
+// Refuses, before allocating, an image the file is too small to hold: compressed blocks by the
+// most their bytes can decode to, raw blocks by the share a truncated file must keep. Tiles are
+// decoded a row of tiles at a time, so that buffer passes the same limits as a picture.
+void checkCapacity(const TIFFDirectory& d, const TBlockLayout& layout, const TPixelGraphic& image) {
+    const int64_t rowBytes = decodedRowBytes(d, layout);
     if (d.Compression == tcNone) {
-        if (!PGFileHoldsEnough(d.RowBytes(), d.Length, d.DataSize)) unexpectedEnd();
-        return;
+        if (!PGFileHoldsEnough(rowBytes, d.Length, d.DataSize)) unexpectedEnd();
+    } else {
+        const int64_t capacity = d.DataSize * largestExpansion(d.Compression);
+        if (rowBytes > capacity / d.Length) unexpectedEnd();
     }
-    const int64_t capacity = d.DataSize * largestExpansion(d.Compression);
-    if (d.RowBytes() > capacity / d.Length) unexpectedEnd();
+    if (layout.Across == 1 && layout.Width == d.Width) return;
+    const int64_t bandRows = std::min(layout.Rows, d.Length);
+    const int64_t limit = image.CallOptions().PixelLimit;
+    const bool tooLarge = rowBytes > PGMaxImageBytes / bandRows ||
+                          (limit > 0 && int64_t(layout.Width) * layout.Across > limit / bandRows);
+    if (tooLarge) TIFFError(PGLangStr(msgInvalid, "TileWidth"));
 }
 
 void setPalette(const TIFFDirectory& d, TPixelGraphic& image) {
@@ -373,31 +467,85 @@ void convertRow(TRowForm form, const uint8_t* src, uint8_t* dst, size_t rowBytes
     }
 }
 
-// Rows top to bottom, each decoded whole: straight into the sink's row when the file row is not
-// longer than the image row, through a row buffer otherwise.
-void decodeRows(TStream& s, const TIFFDirectory& d, uint32_t rowsPerStrip, TPGRowSink& sink) {
+std::unique_ptr<TTIFFRowDecoder> decoderOf(const TIFFDirectory& d, const TBlockLayout& layout) {
+    if (d.Compression != tcJPEG) return MakeTIFFRowDecoder(d.Compression);
+    return MakeTIFFJPEGDecoder({d.JPEGTables, d.Photometric == phYCbCr,
+                                static_cast<int>(d.SamplesPerPixel), static_cast<int>(layout.Width),
+                                static_cast<int>(layout.Rows)});
+}
+
+// What the row loops of strips and tiles share: the decoder and the conversion of each row.
+struct TRowDecoding {
+    TRowDecoding(TStream& s, const TIFFDirectory& d, const TBlockLayout& layout)
+        : Source(s), Decoder(decoderOf(d, layout)),
+          Predicted(predictorApplies(d) && d.Predictor == 2),
+          Samples(static_cast<int>(d.SamplesPerPixel)), Form(rowFormOf(d)) {}
+
+    void StartBlock(const TIFFDirectory& d, uint32_t offset) {
+        Source.Start(d.Start + offset);
+        Decoder->StartStrip(Source);
+    }
+    void DecodeRow(std::span<uint8_t> row, int y) {
+        Decoder->DecodeRow(Source, row, y);
+        if (Predicted) UndoTIFFHorizontalPredictor(row, Samples);
+    }
+
+    TTIFFStripSource Source;
+    std::unique_ptr<TTIFFRowDecoder> Decoder;
+    bool Predicted;
+    int Samples;
+    TRowForm Form;
+};
+
+// Strips, rows top to bottom, each decoded whole: straight into the sink's row when the file row
+// is not longer than the image row, through a row buffer otherwise.
+void decodeStrips(TRowDecoding& r, const TIFFDirectory& d, uint32_t rowsPerStrip,
+                  TPGRowSink& sink) {
     TPGProgressScope progress(sink.Image());
-    TTIFFStripSource source(s);
-    const std::unique_ptr<TTIFFRowDecoder> decoder = MakeTIFFRowDecoder(d.Compression);
-    const bool predicted = predictorApplies(d) && d.Predictor == 2;
-    const TRowForm form = rowFormOf(d);
     const size_t rowBytes = static_cast<size_t>(d.RowBytes());
     const int64_t imageRowBytes =
         BytesPerRowOf(BitCountOfPixelFormat(sink.Image().PixelFormat()), sink.Width());
     const bool inPlace = static_cast<int64_t>(rowBytes) <= imageRowBytes;
     std::vector<uint8_t> buffer(inPlace ? 0 : rowBytes);
     for (int y = 0; y < sink.Height(); ++y) {
-        if (y % rowsPerStrip == 0) {
-            source.Start(d.Start + d.StripOffsets[y / rowsPerStrip]);
-            decoder->StartStrip();
-        }
+        if (y % rowsPerStrip == 0) r.StartBlock(d, d.StripOffsets[y / rowsPerStrip]);
         uint8_t* out = sink.Row(y);
         const std::span<uint8_t> row(inPlace ? out : buffer.data(), rowBytes);
-        decoder->DecodeRow(source, row, y);
-        if (predicted) UndoTIFFHorizontalPredictor(row, static_cast<int>(d.SamplesPerPixel));
-        convertRow(form, row.data(), out, rowBytes, sink.Width());
+        r.DecodeRow(row, y);
+        convertRow(r.Form, row.data(), out, rowBytes, sink.Width());
         if (progress.Step(y, sink.Height())) return;
     }
+}
+
+// Tiles, a row of tiles at a time: each tile's rows go side by side into a band, whose rows
+// then convert into the image; the tiles' parts past the image's edges are decoded and dropped.
+void decodeTiles(TRowDecoding& r, const TIFFDirectory& d, const TBlockLayout& layout,
+                 TPGRowSink& sink) {
+    TPGProgressScope progress(sink.Image());
+    const size_t tileRowBytes = static_cast<size_t>(d.RowBytesOf(layout.Width));
+    const size_t bandRowBytes = tileRowBytes * layout.Across;
+    const int height = sink.Height();
+    std::vector<uint8_t> band(bandRowBytes * std::min<size_t>(layout.Rows, size_t(height)));
+    for (int top = 0, block = 0; top < height; top += static_cast<int>(layout.Rows)) {
+        const int rows = static_cast<int>(std::min<int64_t>(layout.Rows, height - top));
+        for (uint32_t t = 0; t < layout.Across; ++t, ++block) {
+            r.StartBlock(d, (*layout.Offsets)[static_cast<size_t>(block)]);
+            for (int y = 0; y < rows; ++y)
+                r.DecodeRow({&band[y * bandRowBytes + t * tileRowBytes], tileRowBytes}, top + y);
+        }
+        for (int y = 0; y < rows; ++y)
+            convertRow(r.Form, &band[y * bandRowBytes], sink.Row(top + y),
+                       static_cast<size_t>(d.RowBytes()), sink.Width());
+        if (progress.Step(top + rows - 1, height)) return;
+    }
+}
+
+void decodeRows(TStream& s, const TIFFDirectory& d, const TBlockLayout& layout, TPGRowSink& sink) {
+    TRowDecoding r(s, d, layout);
+    if (d.Tiled())
+        decodeTiles(r, d, layout, sink);
+    else
+        decodeStrips(r, d, layout.Rows, sink);
 }
 
 std::string photometricText(uint32_t photometric) {
@@ -412,6 +560,8 @@ std::string photometricText(uint32_t photometric) {
         return ", RGB Palette";
     case phCMYK:
         return ", CMYK";
+    case phYCbCr:
+        return ", YCbCr";
     default:
         TIFFError("Unsupported photometric interpretation " + std::to_string(photometric));
     }
@@ -426,14 +576,15 @@ bool TTIFFileFormatReader::IsFormat(const TPGHeader& Header) const {
 void TTIFFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int Index) const {
     const TIFFDirectory d = readDirectory(Stream, Index);
     checkCompression(d);
-    const uint32_t rowsPerStrip = stripRows(d, Image);
-    checkCapacity(d);
+    const TBlockLayout layout = layoutOf(d, Image);
+    checkCapacity(d, layout, Image);
     const uint8_t format = d.SamplesPerPixel == 1 ? PixelFormatOfBitCount(d.Bits()) : pf24Bit;
     TPGRowSink sink(Image, static_cast<int>(d.Width), static_cast<int>(d.Length), format);
     PGReadRows(sink, [&] {
         setPalette(d, Image);
-        decodeRows(Stream, d, rowsPerStrip, sink);
+        decodeRows(Stream, d, layout, sink);
     });
+    PGOrientImage(Image, d.Upright());
 }
 
 void TTIFFileFormatReader::GetInfo(TStream& Stream, int Index, TPGImageInfo& Info) const {
@@ -444,8 +595,9 @@ void TTIFFileFormatReader::GetInfo(TStream& Stream, int Index, TPGImageInfo& Inf
                      (name ? name->Short : std::to_string(d.Compression)) +
                      photometricText(d.Photometric);
     if (!TIFFCanDecode(d.Compression)) Info.Options = "(Unsupported compression)";
-    Info.Width = static_cast<int>(d.Width);
-    Info.Height = static_cast<int>(d.Length);
+    const bool turned = PGSwapsAxes(d.Upright());
+    Info.Width = static_cast<int>(turned ? d.Length : d.Width);
+    Info.Height = static_cast<int>(turned ? d.Width : d.Length);
     for (uint32_t bits : d.BitsPerSample) Info.BitCount += static_cast<int>(bits);
     Info.Colors = Info.BitCount > 23 ? "16.7 M" : std::to_string(1u << Info.BitCount);
     Info.ImageCount = 1;

@@ -83,8 +83,8 @@ TEST(Exif, EveryCutOfTheBlockChangesAtMostTheOrientationValue) {
 struct TBadBlock {
     const char* Name;
     std::vector<uint8_t> Block;
-    int Read;       // what ExifOrientation answers
-    bool Rewritten; // the directory holds a whole orientation entry of type SHORT
+    int Read;         // what ExifOrientation answers
+    size_t Rewritten; // the most bytes SetExifUpright may change: those of a whole value
 };
 
 std::vector<TBadBlock> BadBlocks() {
@@ -96,21 +96,25 @@ std::vector<TBadBlock> BadBlocks() {
     std::vector<uint8_t> manyEntries = mm.Build({{0x0128, Short, 2}});
     manyEntries[8] = manyEntries[9] = 0xFF;
     return {
-        {"DirectoryBeyondTheBlock", ii.Build(Sideways, 4000), 1, false},
-        {"DirectoryAtTheLargestOffset", mm.Build(Sideways, 0xFFFFFFFF), 1, false},
-        {"DirectoryInTheLastByte", ii.Build(Sideways, 33), 1, false},
-        {"MoreEntriesThanBytes", manyEntries, 1, false},
-        {"OrientationAsLong", mm.Build({{Orientation, Long, 6}}), 1, false},
-        {"OrientationOutOfRange", ii.Build({{Orientation, Short, 9}}), 1, true},
-        {"MixedByteOrderMark", mixed, 1, false},
-        {"NotATiffBlock", notTiff, 1, false},
-        {"NoOrientation", ii.Build({{0x0128, Short, 2}}), 1, false},
-        {"Upright", mm.Build({{Orientation, Short, 1}}), 1, true},
-        {"Mirrored", ii.Build({{Orientation, Short, 2}}), 2, true},
+        {"DirectoryBeyondTheBlock", ii.Build(Sideways, 4000), 1, 0},
+        {"DirectoryAtTheLargestOffset", mm.Build(Sideways, 0xFFFFFFFF), 1, 0},
+        {"DirectoryInTheLastByte", ii.Build(Sideways, 33), 1, 0},
+        {"MoreEntriesThanBytes", manyEntries, 1, 0},
+        {"OrientationAsLong", mm.Build({{Orientation, Long, 6}}), 6, 1},
+        {"OrientationAsLongLittleEndian", ii.Build({{Orientation, Long, 8}}), 8, 1},
+        // The high half of a LONG counts: 0x10006 is no orientation, and becomes 1 whole.
+        {"OrientationAsLongOutOfRange", mm.Build({{Orientation, Long, 0x10006}}), 1, 2},
+        {"OrientationAsRational", ii.Build({{Orientation, 5, 6}}), 1, 0},
+        {"OrientationOutOfRange", ii.Build({{Orientation, Short, 9}}), 1, 1},
+        {"MixedByteOrderMark", mixed, 1, 0},
+        {"NotATiffBlock", notTiff, 1, 0},
+        {"NoOrientation", ii.Build({{0x0128, Short, 2}}), 1, 0},
+        {"Upright", mm.Build({{Orientation, Short, 1}}), 1, 0},
+        {"Mirrored", ii.Build({{Orientation, Short, 2}}), 2, 1},
     };
 }
 
-TEST(Exif, OnlyAWholeShortEntryInsideTheBlockIsRewritten) {
+TEST(Exif, OnlyAWholeShortOrLongEntryInsideTheBlockIsRewritten) {
     for (const TBadBlock& c : BadBlocks()) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ExifOrientation(c.Block), c.Read);
@@ -119,7 +123,7 @@ TEST(Exif, OnlyAWholeShortEntryInsideTheBlockIsRewritten) {
         EXPECT_EQ(ExifOrientation(upright), 1);
         size_t changed = 0;
         for (size_t i = 0; i < upright.size(); ++i) changed += upright[i] != c.Block[i];
-        EXPECT_LE(changed, c.Rewritten ? 2u : 0u);
+        EXPECT_EQ(changed, c.Rewritten);
     }
 }
 

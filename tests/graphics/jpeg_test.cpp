@@ -128,6 +128,48 @@ TEST_P(JpegOrientation, LoadsUpright) {
 
 INSTANTIATE_TEST_SUITE_P(Exif, JpegOrientation, ::testing::Range(1, 9));
 
+namespace {
+
+// The file with its Exif orientation entry rewritten from SHORT to LONG, in the block's byte
+// order, as some cameras store it.
+std::vector<uint8_t> WithLongOrientation(std::vector<uint8_t> bytes) {
+    const std::string exif("Exif\0\0", 6);
+    const auto at = std::search(bytes.begin(), bytes.end(), exif.begin(), exif.end());
+    EXPECT_NE(at, bytes.end());
+    uint8_t* tiff = &*at + 6;
+    const bool little = tiff[0] == 'I';
+    const auto u16 = [&](const uint8_t* p) { return little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]; };
+    const auto u32 = [&](const uint8_t* p) {
+        return little ? uint32_t(u16(p) | u16(p + 2) << 16) : uint32_t(u16(p) << 16 | u16(p + 2));
+    };
+    uint8_t* directory = tiff + u32(tiff + 4);
+    for (int i = 0; i < u16(directory); ++i) {
+        uint8_t* entry = directory + 2 + 12 * i;
+        if (u16(entry) != 0x0112) continue;
+        const int value = u16(entry + 8);
+        entry[little ? 2 : 3] = 4;
+        std::fill(entry + 8, entry + 12, 0);
+        entry[little ? 8 : 11] = static_cast<uint8_t>(value);
+        return bytes;
+    }
+    ADD_FAILURE() << "no orientation entry";
+    return bytes;
+}
+
+} // namespace
+
+TEST(JpegOrientation, AnOrientationStoredAsLongTurnsTheSame) {
+    for (int orientation : {3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string base = "orient-" + std::to_string(orientation);
+        const std::vector<uint8_t> bytes = WithLongOrientation(ReadFileBytes(Jpeg(base + ".jpg")));
+        TPixelGraphic image;
+        TMemoryStream stream(bytes);
+        image.LoadFromStream(stream);
+        EXPECT_TRUE(SamePixels(image, Reference(base + ".ppm")));
+    }
+}
+
 TEST(JpegOrientation, ScaledDecodingIsUprightToo) {
     TPixelGraphic image;
     TFileStream stream(Jpeg("orient-6.jpg"), TFileStream::fmOpenRead);

@@ -1,7 +1,10 @@
 #include "tiff_format.h"
 
+#include "jpeg_format.h"
+
 #include "test_support.h"
 
+#include <functional>
 #include <map>
 #include <zlib.h>
 
@@ -9,10 +12,11 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Small TIFF files built in code: header, the strip data, the directory, then the values that do
-// not fit into their entries. StripOffsets are given relative to the strip data, which follows
+// not fit into their entries. StripOffsets and TileOffsets are given relative to the strip data,
+// which follows
 // the header or, to make truncated strips end with the file, comes last.
 
-constexpr uint16_t tByte = 1, tShort = 3, tLong = 4, tRational = 5;
+constexpr uint16_t tByte = 1, tShort = 3, tLong = 4, tRational = 5, tUndefined = 7;
 
 class TTiffBuilder {
 public:
@@ -86,11 +90,14 @@ private:
         uint16_t Tag, Type;
         std::vector<uint32_t> Values;
     };
-    static int elementSize(uint16_t type) { return type == tByte ? 1 : type == tShort ? 2 : 4; }
+    static int elementSize(uint16_t type) {
+        return type == tByte || type == tUndefined ? 1 : type == tShort ? 2 : 4;
+    }
     static size_t even(size_t n) { return n + (n & 1); }
     std::vector<uint8_t> field(const Entry& e, uint32_t dataAt) const {
         std::vector<uint8_t> bytes;
-        for (uint32_t v : e.Values) put(bytes, elementSize(e.Type), e.Tag == 273 ? v + dataAt : v);
+        const bool offsets = e.Tag == 273 || e.Tag == 324; // strips and tiles
+        for (uint32_t v : e.Values) put(bytes, elementSize(e.Type), offsets ? v + dataAt : v);
         return bytes;
     }
     void put(std::vector<uint8_t>& out, int size, uint32_t v) const {
@@ -221,7 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
         TFixture{"palette1", pf1Bit, true}, TFixture{"bw-white", pf1Bit, false},
         TFixture{"bw-white-big-endian", pf1Bit, false},
         // RowsPerStrip 1638 for 23 rows: one strip, no warning.
-        TFixture{"bw-black", pf1Bit, false}),
+        TFixture{"bw-black", pf1Bit, false},
+        // Tiles of 16 x 16 over 37 x 23; JPEG strips with shared tables, grey and YCbCr (the
+        // reference is libtiff's RGBA decoding, through the same JPEG library).
+        TFixture{"rgb-tiled", pf24Bit, false}, TFixture{"gray8-jpeg", pf8Bit, false},
+        TFixture{"rgb-jpeg", pf24Bit, false}),
     [](const auto& info) {
         std::string n = info.param.File;
         std::replace(n.begin(), n.end(), '-', '_');
@@ -232,12 +243,8 @@ TEST(TiffReader, RefusesFixturesItCannotDecodeWithTheirMessages) {
     const std::pair<const char*, const char*> cases[] = {
         {"bw-g3", "TIFF: Unsupported compression Group 3 Fax"},
         {"bw-g4", "TIFF: Unsupported compression Group 4 Fax"},
-        {"gray8-jpeg", "TIFF: Unsupported compression 7"},
-        // YCbCr is no accepted form, and the form is checked before the compression.
-        {"rgb-jpeg", "TIFF: Invalid SamplesPerPixel"},
+        // Three samples in separate planes.
         {"rgb-separate", "TIFF: PlanarConfiguration invalid"},
-        // Tiles instead of strips: no StripOffsets and no RowsPerStrip.
-        {"rgb-tiled", "TIFF: Invalid RowsPerStrip"},
     };
     for (const auto& [file, message] : cases) {
         SCOPED_TRACE(file);
@@ -279,7 +286,9 @@ TEST(TiffReader, GetInfoDescribesFilesIncludingUndecodableOnes) {
         {"bw-white-big-endian", "M, Uncompr., WhiteIsZero", "", 1, "2"},
         {"bw-g3", "I, Group 3 F., WhiteIsZero", "(Unsupported compression)", 1, "2"},
         {"bw-g4", "I, Group 4 F., WhiteIsZero", "(Unsupported compression)", 1, "2"},
-        {"gray8-jpeg", "I, JPEG, BlackIsZero", "(Unsupported compression)", 8, "256"},
+        {"gray8-jpeg", "I, JPEG, BlackIsZero", "", 8, "256"},
+        {"rgb-jpeg", "I, JPEG, YCbCr", "", 24, "16.7 M"},
+        {"rgb-tiled", "I, Uncompr., RGB", "", 24, "16.7 M"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -400,6 +409,12 @@ TEST(TiffReader, AcceptsValidFilesTheDirectoryRulesOnceRefused) {
         {"big-endian SHORTs stand at the start of the field",
          Image(3, 2, 8, 1, {1, 2, 3, 4, 5, 6}, true),
          {Gray(4), Gray(5), Gray(6)}},
+        {"one BitsPerSample value for all three samples",
+         Image(2, 1, 8, 2, {10, 20, 30, 40, 50, 60}).Set(277, tShort, {3}),
+         {PGColor(10, 20, 30), PGColor(40, 50, 60)}},
+        {"separate planes of one sample lie as contiguous ones",
+         Gray8(2, 2, pixels).Set(284, tShort, {2}),
+         {Gray(3), Gray(4)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -433,11 +448,18 @@ TEST(TiffReader, RefusesDamagedDirectoriesWithTheirMessages) {
          eof},
         {gray().Set(256, tShort, {0}).Bytes(), "TIFF: Width = 0 or Height = 0"},
         {gray().Remove(257).Bytes(), "TIFF: Width = 0 or Height = 0"},
-        {gray().Set(284, tShort, {2}).Bytes(), "TIFF: PlanarConfiguration invalid"},
+        {gray().Set(284, tShort, {3}).Bytes(), "TIFF: PlanarConfiguration invalid"},
+        {FourSamples(2, {1, 2, 3, 4}).Set(284, tShort, {2}).Bytes(),
+         "TIFF: PlanarConfiguration invalid"},
         {gray().Set(277, tShort, {2}).Bytes(), samples},
         // Without bits per sample, four billion samples must not size a default list first.
         {gray().Remove(258).Set(277, tLong, {0xFFFFFFFF}).Bytes(), samples},
-        {gray().Set(277, tShort, {3}).Bytes(), "TIFF: Invalid count of SamplesPerPixel"},
+        {gray().Set(258, tShort, {8, 8}).Set(277, tShort, {3}).Bytes(),
+         "TIFF: Invalid count of SamplesPerPixel"},
+        {gray().Set(277, tShort, {3}).Bytes(), samples},
+        // Uncompressed YCbCr would need its subsampling undone.
+        {Image(2, 1, 8, 6, {1, 2, 3, 4, 5, 6}).Set(277, tShort, {3}).Bytes(),
+         "TIFF: YCbCr is read only with JPEG compression"},
         {gray().Set(262, tShort, {2}).Bytes(), samples},
         {gray().Set(258, tShort, {16}).Bytes(), samples},
         {gray().Remove(262).Bytes(), samples},
@@ -460,9 +482,8 @@ TEST(TiffReader, RefusesDamagedDirectoriesWithTheirMessages) {
 }
 
 TEST(TiffReader, UnsupportedCompressionsKeepTheirMessages) {
-    const std::pair<uint32_t, std::string> cases[] = {{2, "CCITT 1D"},    {3, "Group 3 Fax"},
-                                                      {4, "Group 4 Fax"}, {6, "JPEG"},
-                                                      {7, "7"},           {34712, "34712"}};
+    const std::pair<uint32_t, std::string> cases[] = {
+        {2, "CCITT 1D"}, {3, "Group 3 Fax"}, {4, "Group 4 Fax"}, {6, "JPEG"}, {34712, "34712"}};
     for (const auto& [compression, name] : cases) {
         SCOPED_TRACE(compression);
         const std::vector<uint8_t> bytes =
@@ -605,6 +626,208 @@ TEST(TiffReader, DecodesBuiltLZWAndDeflateStrips) {
     }
 }
 
+// Tiles of 16 x 16 over a w x h grey picture whose pixel (x, y) is x + 20 y; the parts of the
+// tiles past the picture's edges hold 0xEE.
+TTiffBuilder Tiled(uint32_t w, uint32_t h) {
+    const uint32_t across = (w + 15) / 16, down = (h + 15) / 16;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t ty = 0; ty < down; ++ty)
+        for (uint32_t tx = 0; tx < across; ++tx) {
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+            counts.push_back(256);
+            for (uint32_t y = ty * 16; y < ty * 16 + 16; ++y)
+                for (uint32_t x = tx * 16; x < tx * 16 + 16; ++x)
+                    data.push_back(x < w && y < h ? static_cast<uint8_t>(x + 20 * y) : 0xEE);
+        }
+    TTiffBuilder b = Gray8(w, h, data);
+    b.Remove(273).Remove(278).Remove(279);
+    return b.Set(322, tShort, {16})
+        .Set(323, tShort, {16})
+        .Set(324, tLong, offsets)
+        .Set(325, tLong, counts);
+}
+
+TEST(TiffReader, TilesFillThePictureAndTheirEdgesAreDropped) {
+    for (const auto& [w, h] : {std::pair{17u, 2u}, std::pair{16u, 16u}, std::pair{5u, 33u}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        TPixelGraphic image;
+        image.SetReadWarningAction(pgwaRaise);
+        Load(Tiled(w, h).Bytes(), image);
+        ASSERT_EQ(image.Width(), int(w));
+        ASSERT_EQ(image.Height(), int(h));
+        TRefImage expected{int(w), int(h), {}};
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) expected.Pixels.push_back(Gray((x + 20 * y) & 0xFF));
+        EXPECT_TRUE(SamePixels(image, expected));
+    }
+}
+
+TEST(TiffReader, RefusesTilesThatDoNotFitThePicture) {
+    const std::pair<TTiffBuilder, std::string> cases[] = {
+        {Tiled(17, 2).Set(322, tShort, {17}), "TIFF: TileWidth invalid"},
+        {Tiled(17, 2).Set(322, tShort, {0}), "TIFF: TileWidth invalid"},
+        {Tiled(17, 2).Set(323, tShort, {8}), "TIFF: TileLength invalid"},
+        {Tiled(17, 2).Remove(323), "TIFF: TileLength invalid"},
+        {Tiled(17, 2).Set(324, tLong, {0}), "TIFF: NumTileOffsets<>TilesAcross*TilesDown"},
+        {Tiled(17, 2).Remove(324), "TIFF: NumTileOffsets<>TilesAcross*TilesDown"},
+        // One tile 2^31 pixels wide over a picture of one pixel: a row of tiles the file's
+        // bytes could never fill.
+        {Tiled(1, 1).Set(322, tLong, {0x80000000}), "TIFF: Unexpected end of file"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(LoadError(file.Bytes()), message);
+    }
+}
+
+TEST(TiffReader, ARowOfTilesPassesThePixelLimit) {
+    // A picture of 1 x 16 pixels in one deflated tile 4096 pixels wide: the picture fits a limit
+    // of 100 pixels, the row of tiles decoded for it does not.
+    TTiffBuilder file = Tiled(1, 16);
+    file.Data(Deflated(std::vector<uint8_t>(4096 * 16, 7)))
+        .Set(322, tShort, {4096})
+        .Set(324, tLong, {0})
+        .Set(259, tShort, {8});
+    TPixelGraphic image;
+    TPGCallOptions limited;
+    limited.PixelLimit = 100;
+    image.SetCallOptions(limited);
+    EXPECT_EQ(LoadError(file.Bytes(), image), "TIFF: TileWidth invalid");
+    image.SetCallOptions({});
+    Load(file.Bytes(), image);
+    EXPECT_EQ(RowColors(image, 15), std::vector<uint32_t>{Gray(7)});
+}
+
+// A 3 x 2 picture stored with each orientation: upright, row by row, the stored pixel numbers
+// (1 2 3 / 4 5 6 as stored).
+struct TOrientationCase {
+    int Orientation;
+    int Width, Height;
+    std::vector<int> Upright;
+};
+
+const TOrientationCase orientationCases[] = {{1, 3, 2, {1, 2, 3, 4, 5, 6}},
+                                             {2, 3, 2, {3, 2, 1, 6, 5, 4}},
+                                             {3, 3, 2, {6, 5, 4, 3, 2, 1}},
+                                             {4, 3, 2, {4, 5, 6, 1, 2, 3}},
+                                             {5, 2, 3, {1, 4, 2, 5, 3, 6}},
+                                             {6, 2, 3, {4, 1, 5, 2, 6, 3}},
+                                             {7, 2, 3, {6, 3, 5, 2, 4, 1}},
+                                             {8, 2, 3, {3, 6, 2, 5, 1, 4}},
+                                             // Values outside 1..8 leave the picture as stored.
+                                             {9, 3, 2, {1, 2, 3, 4, 5, 6}},
+                                             {0, 3, 2, {1, 2, 3, 4, 5, 6}}};
+
+TEST(TiffReader, TheOrientationTagTurnsThePictureUprightInEveryFormat) {
+    // Stored pixel n of each form, and the file holding 1 2 3 / 4 5 6 in it.
+    struct Form {
+        const char* Name;
+        TTiffBuilder File;
+        std::function<uint32_t(int)> Colour;
+    };
+    const uint32_t white = 0xFFFFFF;
+    const Form forms[] = {
+        {"8-bit grey", Gray8(3, 2, {10, 20, 30, 40, 50, 60}),
+         [](int n) { return Gray(10 * uint32_t(n)); }},
+        {"4-bit grey", Image(3, 2, 4, 1, {0x12, 0x30, 0x45, 0x60}),
+         [](int n) { return Gray(17 * uint32_t(n)); }},
+        // 1 0 0 / 0 1 1
+        {"1-bit", Image(3, 2, 1, 1, {0x80, 0x60}),
+         [&](int n) { return n == 1 || n >= 5 ? white : 0u; }},
+        {"RGB",
+         Image(3, 2, 8, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18})
+             .Set(277, tShort, {3}),
+         [](int n) { return PGColor(3 * n - 2, 3 * n - 1, 3 * n); }},
+    };
+    for (const Form& f : forms)
+        for (const TOrientationCase& c : orientationCases) {
+            SCOPED_TRACE(std::string(f.Name) + ", orientation " + std::to_string(c.Orientation));
+            TTiffBuilder file = f.File;
+            const std::vector<uint8_t> bytes =
+                file.Set(274, tShort, {static_cast<uint32_t>(c.Orientation)}).Bytes();
+            TPixelGraphic image;
+            Load(bytes, image);
+            TRefImage expected{c.Width, c.Height, {}};
+            for (int n : c.Upright) expected.Pixels.push_back(f.Colour(n));
+            EXPECT_TRUE(SamePixels(image, expected));
+            TPGImageInfo info;
+            TMemoryStream stream(bytes);
+            TTIFFileFormatReader().GetInfo(stream, 0, info);
+            EXPECT_EQ(info.Width, c.Width);
+            EXPECT_EQ(info.Height, c.Height);
+        }
+}
+
+// The segments of a JPEG stream, each from its marker to the next one; the entropy-coded data
+// stays with the scan header before it.
+std::vector<std::vector<uint8_t>> Segments(const std::vector<uint8_t>& jpeg) {
+    std::vector<std::vector<uint8_t>> out = {{jpeg[0], jpeg[1]}};
+    size_t at = 2;
+    while (at < jpeg.size()) {
+        const uint8_t marker = jpeg[at + 1];
+        const size_t end =
+            marker == 0xDA ? jpeg.size() : at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+        out.emplace_back(jpeg.begin() + long(at), jpeg.begin() + long(end));
+        at = end;
+    }
+    return out;
+}
+
+std::vector<uint8_t> WrittenJpeg(int w, int h) {
+    TPixelGraphic picture;
+    picture.SetSizeAndFormat(w, h, pf8Bit);
+    picture.SetPaletteIdent(pGray256);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture.ScanLine(y)[x] = static_cast<uint8_t>(x * 30 + y * 7);
+    TMemoryStream out;
+    TJPGFileFormatWriter().WriteImage(out, picture);
+    return out.Data();
+}
+
+TEST(TiffReader, JpegStripsTakeTheirTablesFromJPEGTables) {
+    // The writer's stream split as TIFF writers split it: quantisation and Huffman tables in
+    // JPEGTables, the rest in the strip.
+    const std::vector<uint8_t> whole = WrittenJpeg(8, 8);
+    std::vector<uint8_t> tables = {0xFF, 0xD8}, strip = {0xFF, 0xD8};
+    for (const std::vector<uint8_t>& segment : Segments(whole)) {
+        if (segment.size() < 4) continue; // the start marker
+        const bool table = segment[1] == 0xDB || segment[1] == 0xC4;
+        std::vector<uint8_t>& to = table ? tables : strip;
+        to.insert(to.end(), segment.begin(), segment.end());
+    }
+    tables.insert(tables.end(), {0xFF, 0xD9});
+    TPixelGraphic direct;
+    TMemoryStream jpeg(whole);
+    TJPGFileFormatReader().ReadImage(jpeg, direct, 0);
+
+    TTiffBuilder file = Gray8(8, 8, strip);
+    file.Set(259, tShort, {7});
+    TPixelGraphic image;
+    // Without the tables the strip cannot be decoded.
+    EXPECT_EQ(ErrorOf<EPGTIFFileFormatReader>([&] { Load(file.Bytes(), image); }),
+              "TIFF (JPEG): Quantization table 0x00 was not defined");
+    std::vector<uint32_t> tableValues(tables.begin(), tables.end());
+    Load(file.Set(347, tUndefined, tableValues).Bytes(), image);
+    EXPECT_TRUE(SamePixels(image, ToReference(direct)));
+}
+
+TEST(TiffReader, JpegStripsOfAnotherSizeAreRefusedBeforeDecoding) {
+    const std::string size = "TIFF (JPEG): size of a JPEG strip or tile invalid";
+    const std::pair<TTiffBuilder, std::string> cases[] = {
+        {Gray8(16, 8, WrittenJpeg(8, 8)), size},
+        {Gray8(8, 4, WrittenJpeg(8, 8)), size},
+        // Three samples declared for a grey stream.
+        {Image(8, 8, 8, 2, WrittenJpeg(8, 8)).Set(277, tShort, {3}), size},
+        {Gray8(8, 8, {0xFF, 0xD8, 0xFF}), "TIFF (JPEG): Premature end of JPEG file"},
+    };
+    for (const auto& [builder, message] : cases) {
+        SCOPED_TRACE(message);
+        TTiffBuilder file = builder;
+        EXPECT_EQ(LoadError(file.Set(259, tShort, {7}).Bytes()), message);
+    }
+}
+
 TEST(TiffReader, DamagedCompressedDataIsRefused) {
     const std::pair<uint32_t, std::vector<uint8_t>> cases[] = {
         {5, Lzw9({256, 300})}, // a code the table does not hold yet
@@ -618,17 +841,36 @@ TEST(TiffReader, DamagedCompressedDataIsRefused) {
     }
 }
 
-TEST(TiffReader, PackBitsRunsThatOverflowTheRowNameTheRow) {
-    // Row 0 decodes (a skipped -128, a literal 3 and a run of 1); row 1 runs one byte over.
-    const std::pair<std::vector<uint8_t>, const char*> cases[] = {
-        {{0x80, 0x02, 1, 2, 3, 0x00, 4, 0x04, 1, 2, 3, 4, 5}, "literal"},
-        {{0x80, 0x02, 1, 2, 3, 0x00, 4, 0xFC, 9}, "repeat"}};
-    for (const auto& [strip, name] : cases) {
-        SCOPED_TRACE(name);
+TEST(TiffReader, PackBitsRunsCrossRowsButNotStrips) {
+    struct Case {
+        const char* Name;
+        TTiffBuilder File;
+        std::vector<uint32_t> Row0, Row1;
+    };
+    const Case cases[] = {
+        // A skipped -128, a literal of 2, a run of 4 over the row end, a literal of 2.
+        {"a run over the row end",
+         Gray8(4, 2, {0x80, 0x01, 1, 2, 0xFD, 7, 0x01, 5, 6}),
+         {Gray(1), Gray(2), Gray(7), Gray(7)},
+         {Gray(7), Gray(7), Gray(5), Gray(6)}},
+        {"a literal over the row end",
+         Gray8(4, 2, {0x05, 1, 2, 3, 4, 5, 6, 0xFF, 9}),
+         {Gray(1), Gray(2), Gray(3), Gray(4)},
+         {Gray(5), Gray(6), Gray(9), Gray(9)}},
+        // Strips of one row: what the first strip's run has left is not carried into the next.
+        {"each strip starts afresh",
+         Gray8(4, 2, {0xF9, 3, 0x03, 1, 2, 3, 4}).Set(273, tLong, {0, 2}).Set(278, tLong, {1}),
+         {Gray(3), Gray(3), Gray(3), Gray(3)},
+         {Gray(1), Gray(2), Gray(3), Gray(4)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         TPixelGraphic image;
-        EXPECT_EQ(LoadError(Gray8(4, 2, strip).Set(259, tShort, {32773}).Bytes(), image),
-                  "TIFF (PackBits): Invalid count of bytes in row 1");
-        EXPECT_EQ(RowColors(image, 0), (std::vector<uint32_t>{Gray(1), Gray(2), Gray(3), Gray(4)}));
+        image.SetReadWarningAction(pgwaRaise);
+        TTiffBuilder file = c.File;
+        Load(file.Set(259, tShort, {32773}).Bytes(), image);
+        EXPECT_EQ(RowColors(image, 0), c.Row0);
+        EXPECT_EQ(RowColors(image, 1), c.Row1);
     }
 }
 
