@@ -11,6 +11,13 @@ const char* const notAnIcon = "Not an Icon file";
 const char* const indexOutOfBounds = "Index out of bounds";
 constexpr uint32_t white = 0x00FFFFFF;
 constexpr uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint16_t iconType = 1, cursorType = 2;
+
+// The head of an icon or cursor file: reserved 0, the type, a count of entries.
+bool validHead(const uint8_t* head) {
+    const uint16_t type = GetLE16(head + 2);
+    return GetLE16(head) == 0 && (type == iconType || type == cursorType) && GetLE16(head + 4) != 0;
+}
 
 // A directory entry; a width or height byte of 0 stands for 256.
 struct Entry {
@@ -34,15 +41,16 @@ Directory readDirectory(TStream& s) {
     dir.Start = s.Position();
     dir.FileSize = s.Size() - dir.Start;
     uint8_t head[6];
-    if (!s.TryReadBuffer(head, 6) || GetLE16(head) != 0 || GetLE16(head + 2) != 1 ||
-        GetLE16(head + 4) == 0)
-        throw EPixelGraphic(notAnIcon);
+    if (!s.TryReadBuffer(head, 6) || !validHead(head)) throw EPixelGraphic(notAnIcon);
     std::vector<uint8_t> raw(size_t(16) * GetLE16(head + 4));
     if (!s.TryReadBuffer(raw.data(), int64_t(raw.size()))) throw EPixelGraphic(notAnIcon);
+    // Bytes 4..7 hold planes and bit count in an icon, the hotspot in a cursor: only an icon's
+    // bit count is kept, and the entry's own header tells it in either.
+    const bool cursor = GetLE16(head + 2) == cursorType;
     for (size_t at = 0; at < raw.size(); at += 16) {
         const uint8_t* p = &raw[at];
-        dir.Entries.push_back({p[0] ? p[0] : 256, p[1] ? p[1] : 256, GetLE16(p + 6), GetLE32(p + 8),
-                               GetLE32(p + 12)});
+        dir.Entries.push_back({p[0] ? p[0] : 256, p[1] ? p[1] : 256, cursor ? 0 : GetLE16(p + 6),
+                               GetLE32(p + 8), GetLE32(p + 12)});
     }
     return dir;
 }
@@ -103,7 +111,8 @@ bool accepted(const IconImage& icon, const Entry& e) {
     if (!inRange(icon.Width) || !inRange(icon.Height)) return false;
     if (icon.Png) return true;
     const int b = icon.BitCount;
-    return (b == 1 || b == 4 || b == 8 || b == 24 || b == 32) && e.Size == bitmapIconBytes(icon);
+    // Some writers count padding after the mask rows in the entry's size.
+    return (b == 1 || b == 4 || b == 8 || b == 24 || b == 32) && e.Size >= bitmapIconBytes(icon);
 }
 
 uint32_t indexAt(const uint8_t* row, int x, int bits) {
@@ -217,7 +226,7 @@ std::string colorsText(int bits) {
 } // namespace
 
 bool tIcoFileFormatReader::IsFormat(const TPGHeader& Header) const {
-    return GetLE16(&Header[0]) == 0 && GetLE16(&Header[2]) == 1 && GetLE16(&Header[4]) != 0;
+    return validHead(Header.data()) && GetLE16(&Header[2]) == FFileType;
 }
 
 void tIcoFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int Index) const {
@@ -264,4 +273,5 @@ void tIcoFileFormatReader::GetInfo(TStream& Stream, int, TPGImageInfo& Info) con
 
 void RegisterICOFormat(TPGRegistry& registry) {
     registry.AddReader(std::make_unique<tIcoFileFormatReader>());
+    registry.AddReader(std::make_unique<tCurFileFormatReader>());
 }

@@ -211,7 +211,7 @@ TEST(Ico, DamagedFilesGiveTheirMessages) {
         const char* Message;
     } cases[] = {
         {"reserved word", [](std::vector<uint8_t>& f) { f[0] = 1; }, 0, "Not an Icon file"},
-        {"cursor", [](std::vector<uint8_t>& f) { f[2] = 2; }, 0, "Not an Icon file"},
+        {"type 3", [](std::vector<uint8_t>& f) { f[2] = 3; }, 0, "Not an Icon file"},
         {"no entries", [](std::vector<uint8_t>& f) { f[4] = 0; }, 0, "Not an Icon file"},
         {"directory cut off", [](std::vector<uint8_t>& f) { f[4] = 200; }, 0, "Not an Icon file"},
         {"index past the entries", [](std::vector<uint8_t>&) {}, 1, "Index out of bounds"},
@@ -236,6 +236,52 @@ TEST(Ico, DamagedFilesGiveTheirMessages) {
     }
     TPixelGraphic image;
     EXPECT_EQ(readError(image, good), "");
+}
+
+TEST(Ico, CursorsAndEntriesWithPaddingLoadAsIcons) {
+    struct Case {
+        const char* Name;
+        void (*Change)(std::vector<uint8_t>&);
+    } cases[] = {
+        // Type 2, the hotspot (5, 9) where an icon keeps planes and bit count.
+        {"cursor",
+         [](std::vector<uint8_t>& f) {
+             f[2] = 2;
+             PutLE16(&f[10], 5);
+             PutLE16(&f[12], 9);
+         }},
+        // The size counts 16 bytes after the mask rows.
+        {"padded entry",
+         [](std::vector<uint8_t>& f) {
+             PutLE32(&f[14], GetLE32(&f[14]) + 16);
+             f.insert(f.end(), 16, 0xAB);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> bytes = iconFile({bitmapPicture(16, 16)});
+        c.Change(bytes);
+        TPixelGraphic image;
+        ASSERT_EQ(readError(image, bytes), "");
+        expectIconLoad(image);
+        EXPECT_EQ(image.GetPixelColor(0, 0), white) << "masked";
+        EXPECT_EQ(image.GetPixelColor(15, 15), red);
+    }
+}
+
+TEST(Ico, CursorFilesAreRegisteredByTheirExtension) {
+    std::vector<uint8_t> bytes = iconFile({bitmapPicture(16, 16)});
+    bytes[2] = 2;
+    TTempDir dir;
+    WriteFileBytes(dir / "arrow.cur", bytes);
+    TBorrowedStream stream(bytes);
+    const TFileFormatReader* reader = PGRegistry().FindReader(stream, "cur");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Extension, "cur");
+    TPixelGraphic image;
+    image.LoadFromFile(dir / "arrow.cur");
+    EXPECT_EQ(image.GetPixelColor(1, 0), red);
+    EXPECT_EQ(InfoOf(dir / "arrow.cur").Width, 16);
 }
 
 TEST(Ico, GetInfoForOneAndSeveralIcons) {
