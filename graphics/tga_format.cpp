@@ -29,7 +29,12 @@ struct TgaHeader {
     uint8_t Descriptor = 0;
 
     bool Rle() const { return ImageType >= 9; }
-    int PixelBytes() const { return Depth / 8; }
+    bool Grey() const { return ImageType == 3 || ImageType == 11; }
+    // 15-bit pixels take two bytes, as 16-bit ones do.
+    int PixelBytes() const { return (Depth + 7) / 8; }
+    // Grey pixels of 16 bits are grey and alpha; the alpha is dropped as in 32-bit pixels.
+    bool GreyAlpha() const { return Grey() && Depth == 16; }
+    bool EightBit() const { return Depth == 8 || GreyAlpha(); }
     bool RightToLeft() const { return Descriptor & 0x10; }
     bool TopDown() const { return Descriptor & 0x20; }
     int MapEntryBytes() const { return (MapEntryBits + 7) / 8; }
@@ -136,13 +141,19 @@ void decodeRle(TPGBlockReader& in, uint8_t* out, int64_t pixels, int pb, RleStat
 }
 
 // File pixels of one row into an image row, mirrored for right-to-left files.
-void convertRow(const uint8_t* src, uint8_t* row, int width, int depth, bool mirror) {
+void convertRow(const uint8_t* src, uint8_t* row, int width, const TgaHeader& h) {
+    const bool mirror = h.RightToLeft();
+    const int depth = h.GreyAlpha() ? 0 : h.Depth;
     for (int x = 0; x < width; ++x) {
         const int to = mirror ? width - 1 - x : x;
         switch (depth) {
+        case 0:
+            row[to] = src[2 * x];
+            break;
         case 8:
             row[to] = src[x];
             break;
+        case 15:
         case 16: {
             const uint32_t c = color555(GetLE16(src + 2 * x));
             row[3 * to] = PGBlue(c), row[3 * to + 1] = PGGreen(c), row[3 * to + 2] = PGRed(c);
@@ -169,7 +180,7 @@ void readRows(TStream& s, TPGRowSink& sink, const TgaHeader& h, TPGProgressScope
                 decodeRle(in, buffer.data(), width, pb, rle);
             else
                 readOrFail(in, buffer.data(), int64_t(width) * pb);
-            convertRow(buffer.data(), row, width, h.Depth, h.RightToLeft());
+            convertRow(buffer.data(), row, width, h);
         }
         if (progress.Step(r, height)) return;
     }
@@ -186,7 +197,7 @@ void TTGAFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int 
     if (Index != 0) tgaError(PGLangStr(msgInvalid, "Index"));
     Image.SetGamma(Image.EffectiveDisplayGamma());
     const TgaHeader h = readHeader(Stream);
-    if (h.Depth != 8 && h.Depth != 16 && h.Depth != 24 && h.Depth != 32)
+    if (h.Depth != 8 && h.Depth != 15 && h.Depth != 16 && h.Depth != 24 && h.Depth != 32)
         tgaError(PGLangStr(msgNotSupportedSubformat));
     kindOf(h.ImageType); // refuses image types without a known layout
     if (h.Width == 0 || h.Height == 0) tgaError(PGLangStr(msgZeroSize));
@@ -198,9 +209,9 @@ void TTGAFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int 
         skipOrFail(Stream, h.MapBytes());
     if (!holdsEnough(h, Stream.Remaining())) tgaError(PGLangStr(msgUnexpectedEOF));
 
-    TPGRowSink sink(Image, h.Width, h.Height, h.Depth == 8 ? pf8Bit : pf24Bit);
+    TPGRowSink sink(Image, h.Width, h.Height, h.EightBit() ? pf8Bit : pf24Bit);
     PGReadRows(sink, [&] {
-        if (h.Depth != 8) {
+        if (!h.EightBit()) {
             Image.SetPaletteIdent(pTrueColor);
         } else if (palette.empty()) {
             Image.SetPaletteIdent(pGray256);

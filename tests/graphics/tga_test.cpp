@@ -172,6 +172,45 @@ TEST(TGAReader, RunsCarryOverIntoTheNextRow) {
     EXPECT_EQ(tail.GetPixel(0, 1), 1u);
 }
 
+TEST(TGAReader, FifteenBitColourAndSixteenBitGreyWithAlpha) {
+    // 2 x 1: 5-5-5 pixels 0x7C00 (red) and 0x03FF (green and blue), the 16th bit ignored;
+    // grey and alpha pairs (200, 0) and (50, 255) show their grey, raw and run-length.
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> File;
+        uint8_t Format;
+        std::vector<uint32_t> Row;
+    } cases[] = {
+        {"15-bit",
+         tgaFile({.Width = 2, .Depth = 15}, {0x00, 0x7C, 0xFF, 0x83}),
+         pf24Bit,
+         {PGColor(248, 0, 0), PGColor(0, 248, 248)}},
+        {"15-bit run-length",
+         tgaFile({.ImageType = 10, .Width = 2, .Depth = 15}, {0x81, 0x00, 0x7C}),
+         pf24Bit,
+         {PGColor(248, 0, 0), PGColor(248, 0, 0)}},
+        {"16-bit grey",
+         tgaFile({.ImageType = 3, .Width = 2, .Depth = 16}, {200, 0, 50, 255}),
+         pf8Bit,
+         {PGColor(200, 200, 200), PGColor(50, 50, 50)}},
+        {"16-bit grey run-length",
+         tgaFile({.ImageType = 11, .Width = 2, .Depth = 16}, {0x00, 200, 0, 0x00, 50, 255}),
+         pf8Bit,
+         {PGColor(200, 200, 200), PGColor(50, 50, 50)}},
+        {"16-bit grey right to left",
+         tgaFile({.ImageType = 3, .Width = 2, .Depth = 16, .Descriptor = 0x10}, {200, 0, 50, 255}),
+         pf8Bit,
+         {PGColor(50, 50, 50), PGColor(200, 200, 200)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPixelGraphic img;
+        ASSERT_EQ(loadError(img, c.File), "");
+        EXPECT_EQ(img.PixelFormat(), c.Format);
+        EXPECT_EQ((std::vector<uint32_t>{img.GetPixelColor(0, 0), img.GetPixelColor(1, 0)}), c.Row);
+    }
+}
+
 TEST(TGAReader, RefusesDamagedFiles) {
     const std::string eof = "TGA: Unexpected end of file";
     const struct {
@@ -179,7 +218,7 @@ TEST(TGAReader, RefusesDamagedFiles) {
         std::vector<uint8_t> Bytes;
         std::string Message;
     } cases[] = {
-        {"depth 15", tgaFile({.Depth = 15}, {1, 2}), "TGA: Not supported subformat"},
+        {"depth 12", tgaFile({.Depth = 12}, {1, 2}), "TGA: Not supported subformat"},
         {"8-bit map entries",
          tgaFile({.ColorMapType = 1, .ImageType = 1, .MapLength = 1, .MapEntryBits = 8, .Depth = 8},
                  {1, 0}),
