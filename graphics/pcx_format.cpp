@@ -1,6 +1,7 @@
 #include "pcx_format.h"
 
 #include "block_reader.h"
+#include "pixel_rows.h"
 #include "row_sink.h"
 
 #include <array>
@@ -32,10 +33,13 @@ struct PcxHeader {
 
     int BitCount() const { return Bits * Planes; }
     int64_t LineBytes() const { return Planes * BytesPerLine; }
+    // 2 to 4 bits index the header's 16 colours; 8 x 3 and 8 x 4 are true colour.
     uint8_t PixelFormat() const {
         switch (BitCount()) {
         case 1:
             return pf1Bit;
+        case 2:
+        case 3:
         case 4:
             return pf4Bit;
         case 8:
@@ -44,11 +48,13 @@ struct PcxHeader {
             return pf24Bit;
         }
     }
+    bool TrueColor() const { return BitCount() >= 24; }
 };
 
+// Bits x planes: 1 x 1..4, 2 x 1, 4 x 1, 8 x 1, 8 x 3, and 8 x 4 (red, green, blue, alpha).
 bool supportedLayout(int bits, int planes) {
-    return (bits == 1 && (planes == 1 || planes == 4)) ||
-           (bits == 8 && (planes == 1 || planes == 3));
+    return (bits == 1 && planes >= 1 && planes <= 4) || ((bits == 2 || bits == 4) && planes == 1) ||
+           (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
 }
 
 // Reads and checks the header: a layout the reader cannot store, an empty picture or lines too
@@ -64,7 +70,9 @@ PcxHeader readHeader(TStream& s) {
     h.Height = int64_t(GetLE16(raw + 10)) - GetLE16(raw + 6) + 1;
     h.BytesPerLine = GetLE16(raw + 66);
     std::memcpy(h.Colors, raw + 16, sizeof h.Colors);
-    const bool valid = knownSignature(raw) && raw[64] == 0 && GetLE16(raw + 68) == 1 &&
+    // Palette info is 1 (colour) or 2 (grey), and 0 from writers that leave it unset; the
+    // colours are read the same way whatever it says.
+    const bool valid = knownSignature(raw) && raw[64] == 0 && GetLE16(raw + 68) <= 2 &&
                        supportedLayout(h.Bits, h.Planes) && h.Width >= 1 && h.Height >= 1 &&
                        h.BytesPerLine >= (h.Width * h.Bits + 7) / 8;
     if (!valid) pcxError(PGLangStr(msgUnknownSubformat));
@@ -92,8 +100,11 @@ void installPalette(TPixelGraphic& img, const PcxHeader& h, const std::vector<ui
         img.SetPaletteIdent(pBlackWhite);
         return;
     case 24:
+    case 32:
         img.SetPaletteIdent(pTrueColor);
         return;
+    case 2:
+    case 3:
     case 4:
         if (h.Version == 3) {
             img.SetPaletteIdent(pSys16);
@@ -110,21 +121,36 @@ void installPalette(TPixelGraphic& img, const PcxHeader& h, const std::vector<ui
     }
 }
 
-// One line of all planes; a run that passes the end of the line is cut there.
-void decodeLine(TPGBlockReader& in, std::vector<uint8_t>& line) {
+// A run that passes the end of a line goes on in the next one.
+struct RunState {
+    size_t Left = 0;
+    uint8_t Value = 0;
+};
+
+uint8_t nextByte(TPGBlockReader& in) {
+    uint8_t b;
+    if (!in.Get(b)) pcxError(PGLangStr(msgUnexpectedEOF));
+    return b;
+}
+
+// One line of all planes.
+void decodeLine(TPGBlockReader& in, std::vector<uint8_t>& line, RunState& run) {
     const size_t size = line.size();
     size_t x = 0;
-    uint8_t b, value;
     while (x < size) {
-        if (!in.Get(b)) pcxError(PGLangStr(msgUnexpectedEOF));
-        if (b < 192) {
-            line[x++] = b;
-            continue;
+        if (run.Left == 0) {
+            const uint8_t b = nextByte(in);
+            if (b < 192) {
+                line[x++] = b;
+                continue;
+            }
+            run.Left = b & 63;
+            run.Value = nextByte(in);
         }
-        if (!in.Get(value)) pcxError(PGLangStr(msgUnexpectedEOF));
-        const size_t n = std::min<size_t>(b & 63, size - x);
-        std::memset(line.data() + x, value, n);
+        const size_t n = std::min(run.Left, size - x);
+        std::memset(line.data() + x, run.Value, n);
         x += n;
+        run.Left -= n;
     }
 }
 
@@ -150,8 +176,26 @@ void storePlanes4(const uint8_t* line, int64_t bytesPerLine, uint8_t* row, int64
     std::memset(row + (width + 1) / 2, 0, static_cast<size_t>(4 * groups - (width + 1) / 2));
 }
 
+// Pixel x's index from the planes of a line: plane p gives bits p*Bits upwards.
+void storePlanarIndexes(const PcxHeader& h, const uint8_t* line, uint8_t* row) {
+    const int bits = h.Bits, perByte = 8 / bits;
+    const int mask = (1 << bits) - 1;
+    for (int64_t x = 0; x < h.Width; ++x) {
+        const int shift = 8 - bits * (1 + static_cast<int>(x % perByte));
+        uint32_t index = 0;
+        for (int p = 0; p < h.Planes; ++p)
+            index |= uint32_t((line[p * h.BytesPerLine + x / perByte] >> shift) & mask)
+                     << (p * bits);
+        PGSetRowIndex(row, pf4Bit, static_cast<int>(x), index);
+    }
+}
+
 void storeLine(const PcxHeader& h, const std::vector<uint8_t>& line, uint8_t* row) {
     const int64_t w = h.Width, bpl = h.BytesPerLine;
+    if (h.PixelFormat() == pf4Bit && !(h.Bits == 1 && h.Planes == 4)) {
+        storePlanarIndexes(h, line.data(), row);
+        return;
+    }
     switch (h.BitCount()) {
     case 1: {
         const int64_t bytes = (w + 7) / 8;
@@ -165,7 +209,7 @@ void storeLine(const PcxHeader& h, const std::vector<uint8_t>& line, uint8_t* ro
     case 8:
         std::memcpy(row, line.data(), static_cast<size_t>(w));
         return;
-    default:
+    default: // red, green and blue planes; an alpha plane is dropped as in other formats
         for (int64_t x = 0; x < w; ++x) {
             row[3 * x] = line[2 * bpl + x];
             row[3 * x + 1] = line[bpl + x];
@@ -174,9 +218,9 @@ void storeLine(const PcxHeader& h, const std::vector<uint8_t>& line, uint8_t* ro
     }
 }
 
-// Fewest encoded bytes that can fill one line: a 2-byte run gives at most 63 bytes.
-int64_t minimumEncodedLine(int64_t lineBytes) {
-    return (2 * lineBytes + 62) / 63;
+// Fewest encoded bytes that can fill the lines: a 2-byte run gives at most 63 bytes.
+int64_t minimumEncoded(int64_t lineBytes, int64_t lines) {
+    return (2 * lineBytes * lines + 62) / 63;
 }
 
 const char* subFormatOf(uint8_t version) {
@@ -210,7 +254,7 @@ void TPCXFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int 
         trailer = readTrailingPalette(Stream, dataEnd);
         dataEnd -= paletteTrailerSize;
     }
-    if (dataEnd - Stream.Position() < h.Height * minimumEncodedLine(h.LineBytes()))
+    if (dataEnd - Stream.Position() < minimumEncoded(h.LineBytes(), h.Height))
         pcxError(PGLangStr(msgUnexpectedEOF));
 
     TPGRowSink sink(Image, static_cast<int>(h.Width), static_cast<int>(h.Height), h.PixelFormat());
@@ -219,9 +263,10 @@ void TPCXFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int 
         TPGProgressScope progress(Image);
         TPGBlockReader in(Stream, dataEnd - Stream.Position());
         std::vector<uint8_t> line(static_cast<size_t>(h.LineBytes()));
+        RunState run;
         const int height = sink.Height();
         for (int y = 0; y < height; ++y) {
-            decodeLine(in, line);
+            decodeLine(in, line, run);
             storeLine(h, line, sink.Row(y));
             if (progress.Step(y, height)) return;
         }
@@ -236,7 +281,7 @@ void TPCXFileFormatReader::GetInfo(TStream& Stream, int Index, TPGImageInfo& Inf
     Info.BitCount = h.BitCount();
     Info.Width = static_cast<int>(h.Width);
     Info.Height = static_cast<int>(h.Height);
-    Info.Colors = h.BitCount() == 24 ? "16.7M" : std::to_string(1 << h.BitCount());
+    Info.Colors = h.TrueColor() ? "16.7M" : std::to_string(1 << h.BitCount());
     Info.SubFormat = subFormatOf(h.Version);
 }
 

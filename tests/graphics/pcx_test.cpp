@@ -80,14 +80,78 @@ TEST(PCXReader, BitsBeyondTheWidthAreCleared) {
     EXPECT_EQ(row(planes, 0, 4), (std::vector<uint8_t>{0xFF, 0xF0, 0, 0}));
 }
 
-TEST(PCXReader, RunIsCutAtTheEndOfTheLine) {
-    // Width 5 in 6-byte lines: a run of 63 two bytes before the end fills those two only.
-    TPixelGraphic img;
+TEST(PCXReader, RunsGoOnIntoTheNextLine) {
+    // Width 5 in 6-byte lines: a run of 4 two bytes before the end fills those two and the first
+    // two of the next line; a run of 7 in a 2 x 3 picture covers every line.
+    TPixelGraphic img, three;
     ASSERT_EQ(loadError(img, pcxFile({.Width = 5, .Height = 2, .BytesPerLine = 6},
-                                     {1, 2, 3, 4, 0xFF, 9, 10, 11, 12, 13, 14, 15})),
+                                     {1, 2, 3, 4, 0xC4, 9, 11, 12, 13, 14})),
               "");
     EXPECT_EQ(row(img, 0, 5), (std::vector<uint8_t>{1, 2, 3, 4, 9}));
-    EXPECT_EQ(row(img, 1, 5), (std::vector<uint8_t>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(row(img, 1, 5), (std::vector<uint8_t>{9, 9, 11, 12, 13}));
+    ASSERT_EQ(loadError(three, pcxFile({.Width = 2, .Height = 3, .BytesPerLine = 2}, {0xC7, 5})),
+              "");
+    EXPECT_EQ(row(three, 2, 2), (std::vector<uint8_t>{5, 5}));
+}
+
+// The header's 16 colours: entry i is (16 i, 255 - 16 i, i).
+std::vector<uint8_t> withHeaderColours(std::vector<uint8_t> bytes) {
+    for (int i = 0; i < 16; ++i) {
+        bytes[size_t(16 + 3 * i)] = uint8_t(16 * i);
+        bytes[size_t(17 + 3 * i)] = uint8_t(255 - 16 * i);
+        bytes[size_t(18 + 3 * i)] = uint8_t(i);
+    }
+    return bytes;
+}
+
+uint32_t headerColour(int i) {
+    return PGColor(16 * i, 255 - 16 * i, i);
+}
+
+TEST(PCXReader, ReadsEveryPlaneLayout) {
+    const struct {
+        const char* Name;
+        PcxLayout Layout;
+        std::vector<uint8_t> Data;
+        std::vector<uint32_t> Row;
+    } cases[] = {
+        // Plane p gives bit p of the index: 1010, 1100 (and 1001) make 3 2 1 0 (7 2 1 4). Bytes
+        // of 192 and more are stored as runs of one.
+        {"1 x 2",
+         {.Bits = 1, .Planes = 2, .BytesPerLine = 1},
+         {0xA0, 0xC1, 0xC0},
+         {headerColour(3), headerColour(2), headerColour(1), headerColour(0)}},
+        {"1 x 3",
+         {.Bits = 1, .Planes = 3, .BytesPerLine = 1},
+         {0xA0, 0xC1, 0xC0, 0x90},
+         {headerColour(7), headerColour(2), headerColour(1), headerColour(4)}},
+        // 11 10 01 00.
+        {"2 x 1",
+         {.Bits = 2, .BytesPerLine = 1},
+         {0xC1, 0xE4},
+         {headerColour(3), headerColour(2), headerColour(1), headerColour(0)}},
+        {"4 x 1",
+         {.Bits = 4, .BytesPerLine = 2},
+         {0x5A, 0x3F},
+         {headerColour(5), headerColour(10), headerColour(3), headerColour(15)}},
+        // Red, green, blue and alpha planes: the alpha plane is dropped.
+        {"8 x 4",
+         {.Planes = 4, .Width = 2, .BytesPerLine = 2},
+         {10, 20, 30, 40, 50, 60, 0, 0xC1, 255},
+         {PGColor(10, 30, 50), PGColor(20, 40, 60)}},
+        {"palette info 0",
+         {.PaletteInfo = 0},
+         {1, 2, 3, 4},
+         {PGColor(1, 1, 1), PGColor(2, 2, 2), PGColor(3, 3, 3), PGColor(4, 4, 4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPixelGraphic img;
+        ASSERT_EQ(loadError(img, withHeaderColours(pcxFile(c.Layout, c.Data))), "");
+        std::vector<uint32_t> colours;
+        for (int x = 0; x < img.Width(); ++x) colours.push_back(img.GetPixelColor(x, 0));
+        EXPECT_EQ(colours, c.Row);
+    }
 }
 
 TEST(PCXReader, Version3ShowsTheSystemColours) {
@@ -116,10 +180,11 @@ TEST(PCXReader, RefusesDamagedFiles) {
         std::vector<uint8_t> Bytes;
         std::string Message;
     } cases[] = {
-        {"palette info 2", pcxFile({.PaletteInfo = 2}, {1, 2, 3, 4}), unknown},
+        {"palette info 3", pcxFile({.PaletteInfo = 3}, {1, 2, 3, 4}), unknown},
         {"reserved byte set", pcxFile({.Reserved = 1}, {1, 2, 3, 4}), unknown},
         {"8 bits in 2 planes", pcxFile({.Planes = 2, .BytesPerLine = 4}, {1, 2, 3, 4}), unknown},
-        {"2 bits", pcxFile({.Bits = 2}, {1, 2, 3, 4}), unknown},
+        {"2 bits in 2 planes", pcxFile({.Bits = 2, .Planes = 2}, {1, 2, 3, 4}), unknown},
+        {"4 bits in 2 planes", pcxFile({.Bits = 4, .Planes = 2}, {1, 2, 3, 4}), unknown},
         {"xmax before xmin", pcxFile({.Width = 0, .XMin = 5}, {1, 2, 3, 4}), unknown},
         {"lines shorter than the width", pcxFile({.Width = 5, .BytesPerLine = 4}, {1, 2, 3, 4, 5}),
          unknown},
