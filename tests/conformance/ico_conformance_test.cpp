@@ -69,6 +69,16 @@ std::vector<TConformanceCase> icoCases() {
              alphaRoundsDown(0)),
         Case("icotool_png", "icotool-png.ico",
              "pamtopng rgba.pam > a.png\nicotool -c -r a.png -o $F", overWhite(0)),
+        // Cursors from icoutils, with a hotspot: bitmap and compressed entries.
+        Case("icotool_cursor_32", "icotool-32.cur",
+             "pamtopng rgba.pam > a.png\nicotool -c --cursor -X 3 -Y 2 -b 32 -o $F a.png",
+             overWhite(0), alphaRoundsDown(0)),
+        Case("icotool_cursor_8", "icotool-8.cur",
+             masked("c256.ppm") + "\nicotool -c --cursor -X 1 -Y 1 -b 8 -o $F masked.png",
+             overWhite(0)),
+        Case("icotool_cursor_png", "icotool-png.cur",
+             "pamtopng rgba.pam > a.png\nicotool -c --cursor -X 3 -Y 2 -r a.png -o $F",
+             overWhite(0)),
         // ImageMagick writes 32-bit entries.
         Case("im_32", "im-32.ico", "convert rgba.pam $F", overWhite(0), alphaRoundsDown(0)),
     };

@@ -6,18 +6,23 @@ namespace {
 
 const char* const djpeg = "djpeg $F";
 
-// An Exif block holding only the orientation, spliced in after the 20-byte JFIF marker of a
-// file cjpeg wrote.
-std::string withOrientation(int orientation, const std::string& source = "rgb.ppm") {
+// An Exif block holding only the orientation, a SHORT or a LONG, spliced in after the 20-byte
+// JFIF marker of a file cjpeg wrote.
+std::string withOrientation(int orientation, const std::string& source = "rgb.ppm",
+                            bool asLong = false) {
     char value[8];
     std::snprintf(value, sizeof value, "\\%03o", orientation);
+    const std::string typeAndCount =
+        asLong ? "\\000\\004\\000\\000\\000\\001" : "\\000\\003\\000\\000\\000\\001";
+    const std::string field = asLong ? "\\000\\000\\000" + std::string(value)
+                                     : "\\000" + std::string(value) + "\\000\\000";
     return "cjpeg -quality 90 -sample 1x1 " + source +
            " > plain.jpg\n"
            "{ head -c 20 plain.jpg\n"
            "  printf '\\377\\341\\000\\042Exif\\000\\000MM\\000\\052\\000\\000\\000\\010'\n"
-           "  printf '\\000\\001\\001\\022\\000\\003\\000\\000\\000\\001\\000" +
-           std::string(value) +
-           "\\000\\000\\000\\000\\000\\000'\n"
+           "  printf '\\000\\001\\001\\022" +
+           typeAndCount + field +
+           "\\000\\000\\000\\000'\n"
            "  tail -c +21 plain.jpg; } > $F";
 }
 
@@ -58,6 +63,12 @@ std::vector<TConformanceCase> jpegCases() {
         cases.push_back(Case("exif_orientation_" + std::to_string(o) + "_grey",
                              "orientation-" + std::to_string(o) + "-grey.jpg",
                              withOrientation(o, "grey.pgm"),
+                             "convert $F -auto-orient -depth 8 ppm:-"));
+    // Orientations some cameras store as a LONG.
+    for (int o : {3, 6, 8})
+        cases.push_back(Case("exif_orientation_" + std::to_string(o) + "_long",
+                             "orientation-" + std::to_string(o) + "-long.jpg",
+                             withOrientation(o, "rgb.ppm", true),
                              "convert $F -auto-orient -depth 8 ppm:-"));
     return AtSizes(cases);
 }

@@ -50,19 +50,30 @@ std::vector<TConformanceCase> pcxCases() {
              pcxtoppm,
              DeliberateDecoding("a version-3 file shows the 16 system colours",
                                 withHeaderPalette(systemColours))),
-        // ImageMagick's encoder.
+        // Palette info 0, as some writers leave it.
+        Case("netpbm_palette_info_0", "netpbm-info-0.pcx",
+             "ppmtopcx -8bit c256.ppm > $F\nprintf '\\000' | dd of=$F bs=1 seek=68 conv=notrunc",
+             pcxtoppm),
+        // ImageMagick's encoder; a picture with alpha becomes four planes of 8 bits.
+        Case("im_rgba", "im-rgba.pcx", "convert rgba.pam $F", pcxtoppm,
+             DeliberateDecoding("the alpha plane is dropped, as in TGA and TIFF files; pcxtoppm "
+                                "lays the colours over black",
+                                "convert $F -alpha off -depth 8 ppm:-")),
         Case("im_1", "im-1.pcx", "convert bw.pbm -type Bilevel $F", pcxtoppm),
         Case("im_8", "im-8.pcx", "convert c256.ppm -type Palette $F", pcxtoppm),
         Case("im_24", "im-24.pcx", "convert rgb.ppm -type TrueColor $F", pcxtoppm),
     };
-    const std::vector<TConformanceCase> refused = {
-        Case("netpbm_2_planes", "netpbm-2-planes.pcx", "ppmtopcx -planes=2 c16.ppm > $F", pcxtoppm,
-             Refusal("two planes of 1 bit are not a stored layout")),
-        Case("netpbm_packed_4", "netpbm-packed-4.pcx", "ppmtopcx -packed c16.ppm > $F", pcxtoppm,
-             Refusal("4 bits in one plane are not a stored layout")),
-    };
     std::vector<TConformanceCase> cases = AtSizes(files);
-    for (const TConformanceCase& c : AtSizes(refused, {{17, 5}})) cases.push_back(c);
+    // Every plane layout: 1 x 2, 1 x 3, 2 x 1 and 4 x 1 index the header's colours. A single
+    // pixel has one colour, which netpbm stores in one bit.
+    const std::vector<TConformanceCase> layouts = {
+        Case("netpbm_2_planes", "netpbm-2-planes.pcx", "ppmtopcx -planes=2 c4.ppm > $F", pcxtoppm),
+        Case("netpbm_3_planes", "netpbm-3-planes.pcx", "ppmtopcx -planes=3 c4.ppm > $F", pcxtoppm),
+        Case("netpbm_packed_2", "netpbm-packed-2.pcx", "ppmtopcx -packed c4.ppm > $F", pcxtoppm),
+        Case("netpbm_packed_4", "netpbm-packed-4.pcx", "ppmtopcx -packed c16.ppm > $F", pcxtoppm),
+    };
+    for (const TConformanceCase& c : AtSizes(layouts, {{3, 7}, {17, 5}, {257, 129}}))
+        cases.push_back(c);
     return cases;
 }
 

@@ -35,6 +35,14 @@ std::vector<TConformanceCase> tgaCases() {
         Case("im_16", "im-16.tga", "convert rgb.ppm -depth 5 $F", magick, shifted),
         Case("im_16_rle", "im-16-rle.tga", "convert rgb.ppm -depth 5 -compress RLE $F", magick,
              shifted),
+        // The same 5-5-5 pixels declared as 15 bits.
+        Case("im_15", "im-15.tga",
+             "convert rgb.ppm -depth 5 $F\nprintf '\\017' | dd of=$F bs=1 seek=16 conv=notrunc",
+             magick, shifted),
+        Case("im_15_rle", "im-15-rle.tga",
+             "convert rgb.ppm -depth 5 -compress RLE $F\n"
+             "printf '\\017' | dd of=$F bs=1 seek=16 conv=notrunc",
+             magick, shifted),
     };
     // Every corner of origin, raw and run-length.
     for (const char* corner : {"TopLeft", "TopRight", "BottomRight", "BottomLeft"})

@@ -96,29 +96,57 @@ std::vector<TConformanceCase> tiffCases() {
                         "convert $F -depth 8 pam:-")),
         Case("first_page", "pages.tif",
              std::string(rgbSource) + greySource + "tiffcp rgb.tif grey.tif $F", tifftopnm),
+        // Tiles of 16 x 16 in every compression the strips use, and one plane of one sample.
+        tiffcp("rgb_tiled", rgbSource, "-c none -t -w 16 -l 16"),
+        tiffcp("rgb_tiled_lzw_predictor", rgbSource, "-c lzw:2 -t -w 16 -l 32"),
+        tiffcp("rgb_tiled_zip_big_endian", rgbSource, "-B -c zip -t -w 32 -l 16"),
+        tiffcp("rgb_tiled_packbits", rgbSource, "-c packbits -t -w 16 -l 16"),
+        tiffcp("grey_tiled_packbits", greySource, "-c packbits -t -w 16 -l 16"),
+        tiffcp("grey_separate_planes", greySource, "-c none -p separate"),
+        Case("netpbm_palette_4_tiled", "netpbm-palette-4-tiled.tif",
+             "pnmtotiff -indexbits=1,2,4 c16.ppm > p.tif\ntiffcp -t -w 16 -l 16 p.tif $F",
+             tifftopnm),
+        Case("netpbm_bilevel_tiled_lzw", "netpbm-bilevel-tiled.tif",
+             "pnmtotiff -miniswhite bw.pbm > p.tif\ntiffcp -c lzw -t -w 16 -l 16 p.tif $F",
+             tifftopnm),
+        // JPEG strips and tiles with shared tables: YCbCr (tifftopnm cannot show it, libtiff's
+        // RGBA interface can, through the same JPEG library), RGB and grey. libtiff wants strips
+        // of whole sample blocks: 16 rows for subsampled YCbCr, 8 otherwise.
+        Case("rgb_jpeg", "rgb-jpeg.tif", std::string(rgbSource) + "tiffcp -c jpeg -r 16 rgb.tif $F",
+             "tiff2rgba $F rgba.tif\ntifftopnm rgba.tif"),
+        Case("rgb_jpeg_strips_of_48", "rgb-jpeg-r48.tif",
+             std::string(rgbSource) + "tiffcp -c jpeg -r 48 rgb.tif $F",
+             "tiff2rgba $F rgba.tif\ntifftopnm rgba.tif"),
+        Case("rgb_jpeg_tiled", "rgb-jpeg-tiled.tif",
+             std::string(rgbSource) + "tiffcp -c jpeg -t -w 16 -l 16 rgb.tif $F",
+             "tiff2rgba $F rgba.tif\ntifftopnm rgba.tif"),
+        tiffcp("rgb_jpeg_as_rgb", rgbSource, "-c jpeg:r -r 8"),
+        tiffcp("grey_jpeg", greySource, "-c jpeg -r 24"),
         Case("fill_order_2", "fill-order-2.tif", "pnmtotiff -lsb2msb bw.pbm > $F", tifftopnm,
              DeliberateDecoding("FillOrder 2 is not read; bits are taken most significant first",
                                 "cp $F stored.tif\ntiffset -s 266 1 stored.tif\n"
                                 "tifftopnm stored.tif")),
     };
+    // The Orientation tag, on colour and on bilevel rows (whose pixels share bytes). tifftopnm
+    // turns 5 to 8 wrongly through libtiff's RGBA interface (it warns so); row by row it turns
+    // them itself, as ImageMagick's -auto-orient does.
+    const char* const byRow = "tifftopnm -byrow $F";
     std::vector<TConformanceCase> orientations;
-    for (int o = 2; o <= 8; ++o)
-        orientations.push_back(Case(
-            "orientation_" + std::to_string(o), "orientation-" + std::to_string(o) + ".tif",
-            std::string(rgbSource) + "cp rgb.tif $F\ntiffset -s 274 " + std::to_string(o) + " $F",
-            tifftopnm,
-            DeliberateDecoding("the Orientation tag is not read; rows show as stored",
-                               "tifftopnm -orientraw $F")));
+    for (int o = 2; o <= 8; ++o) {
+        const std::string set = "tiffset -s 274 " + std::to_string(o) + " $F";
+        orientations.push_back(Case("orientation_" + std::to_string(o),
+                                    "orientation-" + std::to_string(o) + ".tif",
+                                    std::string(rgbSource) + "cp rgb.tif $F\n" + set, byRow));
+        orientations.push_back(Case("orientation_bilevel_" + std::to_string(o),
+                                    "orientation-bw-" + std::to_string(o) + ".tif",
+                                    "pnmtotiff bw.pbm > $F\n" + set, byRow));
+    }
     const TDeliberateDifference notDecoded = Refusal("a form the reader does not decode");
     const std::vector<TConformanceCase> refused = {
         Case("im_rgb_16", "rgb-16.tif", "convert rgb16.ppm -compress none $F", tifftopnm,
              Refusal("16-bit samples are not decoded")),
         Case("im_grey_2", "grey-2.tif", "convert grey.pgm -depth 2 -compress none $F", tifftopnm,
              Refusal("2-bit samples are not decoded")),
-        // tifftopnm cannot show YCbCr, libtiff's RGBA interface can.
-        Case("rgb_jpeg", "rgb-jpeg.tif", std::string(rgbSource) + "tiffcp -c jpeg rgb.tif $F",
-             "tiff2rgba $F rgba.tif\ntifftopnm rgba.tif"),
-        tiffcp("rgb_tiled", rgbSource, "-c none -t -w 16 -l 16"),
         tiffcp("rgb_separate_planes", rgbSource, "-c none -p separate"),
         Case("netpbm_g3", "g3.tif", "pnmtotiff -g3 bw.pbm > $F", tifftopnm, notDecoded),
         Case("netpbm_g4", "g4.tif", "pnmtotiff -g4 bw.pbm > $F", tifftopnm, notDecoded),
