@@ -44,10 +44,11 @@ TEST(FolderList, SupportedFormatsWithAndWithoutTheUnsaveableOnes) {
         const char* Path;
         bool FalseExt, Exclude, Supported;
     };
-    const TCase cases[] = {{"/p/a.png", false, true, true},  {"/p/a.gif", false, false, true},
-                           {"/p/a.gif", false, true, false}, {"/p/a.pix", true, false, true},
-                           {"/p/a.pix", true, true, false},  {"/p/a.pix", false, false, false},
-                           {"/p/a.txt", false, false, false}};
+    const TCase cases[] = {{"/p/a.png", false, true, true},   {"/p/a.gif", false, false, true},
+                           {"/p/a.gif", false, true, false},  {"/p/a.pix", true, false, true},
+                           {"/p/a.pix", true, true, false},   {"/p/a.pix", false, false, false},
+                           {"/p/a.txt", false, false, false}, {"/p/a.cur", false, false, true},
+                           {"/p/a.CUR", false, true, false}};
     for (const TCase& c : cases)
         EXPECT_EQ(checksupportedformat(c.Path, c.FalseExt, c.Exclude), c.Supported)
             << c.Path << " " << c.FalseExt << c.Exclude;
