@@ -99,3 +99,23 @@ TFolderOutcome dodeletedir(const QString& folder, TPrompter& prompter, bool toTr
                      "Cannot remove folder, it may be not be empty or it may be marked read-only.");
     return TFolderOutcome::Failed;
 }
+
+namespace {
+
+std::optional<QString> doneAt(const TFolderResult& result) {
+    if (result.Outcome != TFolderOutcome::Done) return std::nullopt;
+    return result.Path;
+}
+
+} // namespace
+
+TChooserFolderCommands ChooserFolderCommands(TPrompter& prompter, bool toTrash) {
+    return {
+        [&prompter](const QString& parent) { return doneAt(createnewdir(parent, prompter)); },
+        [&prompter](const QString& folder) { return doneAt(renamedirectory(folder, prompter)); },
+        [&prompter, toTrash](const QString& folder) -> std::optional<QString> {
+            if (dodeletedir(folder, prompter, toTrash) != TFolderOutcome::Done) return std::nullopt;
+            return FolderOf(RemoveSlash(folder));
+        },
+        FolderCommandsOffered};
+}

@@ -2,6 +2,8 @@
 // The folder commands of the tree, without the tree: creating, renaming and deleting a folder
 // through the input window and the prompter, and where the tree goes afterwards.
 
+#include "dlg_open_directory.h"
+
 #include <QString>
 
 #include <functional>
@@ -42,3 +44,7 @@ bool RemoveFolderTree(const QString& folder);
 // be marked read-only."
 TFolderOutcome dodeletedir(const QString& folder, TPrompter& prompter, bool toTrash,
                            const TFolderTrasher& trash = TrashFolder);
+
+// The same commands for the folder chooser's tree: it goes to the folder made, to the renamed one,
+// or to the parent of the deleted one.
+TChooserFolderCommands ChooserFolderCommands(TPrompter& prompter, bool toTrash);

@@ -45,7 +45,6 @@ TdlgOpenDirectory::TdlgOpenDirectory(TPrompter& prompter, int& openDlgHeight, QW
     OKbtn = new QPushButton(QStringLiteral("OK"));
     OKcancel = new QPushButton(QStringLiteral("Cancel"));
     OKbtn->setDefault(true);
-    btnewdir->setEnabled(false); // creating a sub-folder is the folder commands'
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {btnShowFavDir, btnewdir, btnrefresh}) buttons->addWidget(button);
@@ -63,29 +62,66 @@ TdlgOpenDirectory::TdlgOpenDirectory(TPrompter& prompter, int& openDlgHeight, QW
     connect(directorylist->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) directoryedit->setText(AddSlash(FTree->PathOf(current)));
+                UpdateFolderCommands();
             });
     connect(OKbtn, &QPushButton::clicked, this, [this] { OKbtnClick(); });
     connect(OKcancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnrefresh, &QPushButton::clicked, this, [this] { FTree->Refresh(); });
     connect(btnShowFavDir, &QPushButton::clicked, this, [this] { ShowFavourites(); });
     BuildTreeMenu();
+    connect(btnewdir, &QPushButton::clicked, FCreate, &QAction::trigger);
+    UpdateFolderCommands();
 }
 
 TdlgOpenDirectory::~TdlgOpenDirectory() = default;
 
 void TdlgOpenDirectory::BuildTreeMenu() {
     directorylist->setContextMenuPolicy(Qt::ActionsContextMenu);
-    // The folder commands arrive with the main window's folder list and the folder moves.
-    for (const char* caption :
-         {"Add Folder to Favorites", "Create Sub-Directory", "Rename Directory", "Move Directory..",
-          "Copy Directory..", "Delete Directory"}) {
+    auto add = [this](const char* caption) {
         auto* action = new QAction(QString::fromUtf8(caption), directorylist);
         action->setEnabled(false);
         directorylist->addAction(action);
-    }
+        return action;
+    };
+    // Favourites and the folder moves arrive with their own parts of the program.
+    add("Add Folder to Favorites");
+    FCreate = add("Create Sub-Directory");
+    FRename = add("Rename Directory");
+    add("Move Directory..");
+    add("Copy Directory..");
+    FDelete = add("Delete Directory");
+    connect(FCreate, &QAction::triggered, this, [this] { RunFolderCommand(FCommands.Create); });
+    connect(FRename, &QAction::triggered, this, [this] { RunFolderCommand(FCommands.Rename); });
+    connect(FDelete, &QAction::triggered, this, [this] { RunFolderCommand(FCommands.Delete); });
     auto* refresh = new QAction(QStringLiteral("Refresh"), directorylist);
     connect(refresh, &QAction::triggered, this, [this] { FTree->Refresh(); });
     directorylist->addAction(refresh);
+}
+
+void TdlgOpenDirectory::SetFolderCommands(TChooserFolderCommands commands) {
+    FCommands = std::move(commands);
+    UpdateFolderCommands();
+}
+
+void TdlgOpenDirectory::UpdateFolderCommands() {
+    const QModelIndex current = directorylist->currentIndex();
+    const QString folder = current.isValid() ? FTree->PathOf(current) : QString();
+    const bool offered = !folder.isEmpty() && FCommands.Offered && FCommands.Offered(folder);
+    FCreate->setEnabled(!folder.isEmpty() && FCommands.Create);
+    btnewdir->setEnabled(FCreate->isEnabled());
+    FRename->setEnabled(offered && FCommands.Rename);
+    FDelete->setEnabled(offered && FCommands.Delete);
+}
+
+// The tree is read again and shows where the command left it.
+void TdlgOpenDirectory::RunFolderCommand(
+    const std::function<std::optional<QString>(const QString&)>& command) {
+    const QModelIndex current = directorylist->currentIndex();
+    if (!command || !current.isValid()) return;
+    const std::optional<QString> next = command(FTree->PathOf(current));
+    if (!next) return;
+    FTree->Refresh();
+    SelectFolder(RemoveSlash(*next));
 }
 
 void TdlgOpenDirectory::SetFavouriteFolders(std::function<QStringList()> folders) {

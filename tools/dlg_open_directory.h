@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -17,6 +19,16 @@ class QPushButton;
 class QTreeView;
 class TFolderTreeModel;
 class TPrompter;
+
+// The tree's folder commands, which live with the main window's folder list. Each answers the
+// folder the tree goes to afterwards, nothing when the command did nothing; Offered tells whether
+// renaming and deleting are offered for a folder at all.
+struct TChooserFolderCommands {
+    std::function<std::optional<QString>(const QString& parent)> Create;
+    std::function<std::optional<QString>(const QString& folder)> Rename;
+    std::function<std::optional<QString>(const QString& folder)> Delete;
+    std::function<bool(const QString& folder)> Offered;
+};
 
 class TdlgOpenDirectory : public QDialog {
 public:
@@ -30,6 +42,8 @@ public:
     void SetFavouriteFolders(std::function<QStringList()> folders);
     // Moves the tree to the folder; warns when the tree's folder did not change.
     void GoTo(const QString& folder);
+    // Until they are set, the tree's folder commands and the New Folder button stay disabled.
+    void SetFolderCommands(TChooserFolderCommands commands);
     void OKbtnClick();
 
     QLabel* lbldlgopen;
@@ -49,11 +63,15 @@ private:
     void BuildTreeMenu();
     void ShowFavourites();
     void SelectFolder(const QString& folder);
+    void UpdateFolderCommands();
+    void RunFolderCommand(const std::function<std::optional<QString>(const QString&)>& command);
 
     TPrompter& FPrompter;
     int& FOpenDlgHeight;
     std::unique_ptr<TFolderTreeModel> FTree;
     std::function<QStringList()> FFavourites;
+    TChooserFolderCommands FCommands;
+    QAction *FCreate = nullptr, *FRename = nullptr, *FDelete = nullptr;
     QString FChosen;
 };
 

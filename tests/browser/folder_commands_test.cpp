@@ -1,13 +1,18 @@
 // The tree's folder commands with scripted answers, on folders in a temporary home.
 
+#include "dlg_open_directory.h"
 #include "folder_commands.h"
 #include "path_text.h"
 #include "platform_test_support.h"
 #include "scripted_prompter.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -158,3 +163,42 @@ TEST_F(FolderCommands, NothingIsOfferedForARootOrAMountPoint) {
 }
 
 } // namespace
+
+// The chooser's tree runs the same commands and goes where each leaves it; renaming and deleting
+// are not offered for the root.
+TEST_F(FolderCommands, TheChoosersTreeRunsThemAndFollows) {
+    int height = 400;
+    TQtFolderChooser chooser(Prompter, height);
+    TdlgOpenDirectory& window = chooser.Window();
+    auto action = [&](const QString& text) {
+        for (QAction* a : window.directorylist->actions())
+            if (a->text() == text) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction *create = action("Create Sub-Directory"), *rename = action("Rename Directory"),
+            *remove = action("Delete Directory");
+    ASSERT_TRUE(create && rename && remove);
+    window.GoTo(Root + "photo/");
+    EXPECT_FALSE(create->isEnabled() || window.btnewdir->isEnabled()) << "no commands yet";
+
+    window.SetFolderCommands(ChooserFolderCommands(Prompter, false));
+    EXPECT_TRUE(create->isEnabled() && rename->isEnabled() && remove->isEnabled());
+    Prompter.QueueTextAnswer("made");
+    window.btnewdir->click();
+    EXPECT_TRUE(QFileInfo(Root + "photo/made").isDir());
+    EXPECT_EQ(window.directoryedit->text(), Root + "photo/made/");
+
+    Prompter.QueueTextAnswer("renamed");
+    rename->trigger();
+    EXPECT_TRUE(QFileInfo(Root + "photo/renamed").isDir());
+    EXPECT_EQ(window.directoryedit->text(), Root + "photo/renamed/");
+
+    Prompter.QueueAnswer(TPromptAnswer::OK);
+    remove->trigger();
+    EXPECT_FALSE(QFileInfo(Root + "photo/renamed").exists());
+    EXPECT_EQ(window.directoryedit->text(), Root + "photo/");
+
+    window.GoTo("/");
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_FALSE(rename->isEnabled() || remove->isEnabled());
+}
