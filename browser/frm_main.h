@@ -383,6 +383,7 @@ private:
     TKeyState KeyState() const;
     bool FilterKey(QObject* watched, QEvent* event);
     bool releaseConsumes(TKeyEvent event) const;
+    bool OpensMenu(const QKeyEvent& key) const;
     bool RunKey(const TKeyAction& action);
     void MoveGridCell(TGridMove move);
     void AskResetSettings();

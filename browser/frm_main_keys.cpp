@@ -14,11 +14,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,8 +123,9 @@ bool TfrmMain::FilterKey(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     TKeyEvent mapped{TKeyEventKind::Release, key->key(), key->modifiers(), key->isAutoRepeat(), {}};
     if (type == QEvent::ShortcutOverride) {
-        // A key the map takes on its release is not a menu shortcut too.
-        if (!KeyCommand(mapped, KeyState()).Consumed) return false;
+        // A key the map takes on its release is not a menu shortcut too, except the menu bar's
+        // own Alt+letter, which opens its menu on the press.
+        if (!KeyCommand(mapped, KeyState()).Consumed || OpensMenu(*key)) return false;
         event->accept();
         return true;
     }
@@ -131,6 +136,17 @@ bool TfrmMain::FilterKey(QObject* watched, QEvent* event) {
     mapped.Kind = TKeyEventKind::Character;
     mapped.Character = key->text().front();
     return RunKey(KeyCommand(mapped, KeyState())) || releaseConsumes(mapped);
+}
+
+bool TfrmMain::OpensMenu(const QKeyEvent& key) const {
+    // The menu bar sits in a toolbar of its own, not in the main window's menu bar place.
+    const auto* bar = findChild<QMenuBar*>("mnuMain");
+    if (!key.modifiers().testFlag(Qt::AltModifier) || !bar || !bar->isVisible()) return false;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
+    const QList<QAction*> menus = bar->actions();
+    return std::any_of(menus.begin(), menus.end(), [&](const QAction* menu) {
+        return menu->isVisible() && QKeySequence::mnemonic(menu->text()) == pressed;
+    });
 }
 
 // A key the window acts on when it is released goes to no control when it is pressed.

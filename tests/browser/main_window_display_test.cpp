@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QTest>
 #include <QTreeView>
 
 #include <atomic>
@@ -386,6 +387,26 @@ TEST_F(MainWindowKeys, LettersRunTheirCommandsOnceAndTextFieldsKeepTheirKeys) {
     field->show();
     Focus(field);
     Click(Qt::Key_F);
+    EXPECT_EQ(Window->State().Settings.Fast, !fast);
+    Close();
+}
+
+// The key map never eats the menu bar's Alt+letter: Alt+F opens the File menu and leaves fast
+// loading as it was, while F alone toggles it.
+TEST_F(MainWindowKeys, AltAndALetterOpensItsMenu) {
+    WriteColoured("a.bmp", 8, 8, 0x0000FF);
+    StartIn(Home.Path() + "pics/");
+    Focus(Child<TlbxThumbGrid>("FileBox"));
+    const bool fast = Window->State().Settings.Fast;
+    QTest::keyClick(Window->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(RunUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "&File");
+    menu->close();
+    Key(QEvent::KeyRelease, Qt::Key_Alt);
+    EXPECT_EQ(Window->State().Settings.Fast, fast);
+    QTest::keyClick(Window->windowHandle(), Qt::Key_F);
     EXPECT_EQ(Window->State().Settings.Fast, !fast);
     Close();
 }
