@@ -119,6 +119,11 @@ void TFilterDialog::Changed() {
     ValuesToFilter(*FFilter);
 }
 
+bool TFilterDialog::SlidersNeutral() const {
+    return std::all_of(FControls.Sliders.begin(), FControls.Sliders.end(),
+                       [](const TFilterSlider& s) { return !s.Shown || s.Position == s.Neutral; });
+}
+
 void TFilterDialog::MoveSlider(int Index, int Position) {
     TFilterSlider& s = FControls.Sliders.at(Index);
     s.Position = std::clamp(Position, s.Min, s.Max);

@@ -74,6 +74,8 @@ public:
     virtual void ValuesToFilter(TPGFilter& Filter) const = 0;
     // The text beside slider Index (0..2).
     virtual std::string ValueLabel(int Index) const = 0;
+    // Whether OK would leave every picture as it is, so there is nothing to apply.
+    virtual bool LeavesPictureAsIs() const { return false; }
     virtual void SaveValues() = 0;
     virtual void RestoreValues() = 0;
 
@@ -84,6 +86,8 @@ protected:
     virtual void ControlsToValues() = 0;
     virtual void ValuesToControls() = 0;
     void Changed();
+    // Every shown slider at its neutral place.
+    bool SlidersNeutral() const;
     TFilterDialogControls FControls;
 
 private:
@@ -121,6 +125,7 @@ public:
     std::string ValueLabel(int Index) const override;
     void SaveValues() override { FSaved = FValues; }
     void RestoreValues() override;
+    bool LeavesPictureAsIs() const override { return SlidersNeutral(); }
 
 protected:
     TXXXFilterDialog() = default;
@@ -196,6 +201,8 @@ public:
     std::string ValueLabel(int Index) const override;
     void SaveValues() override { FSaved = FValues; }
     void RestoreValues() override;
+    // No brightness change, contrast or gamma of 1: luminance or not, nothing moves.
+    bool LeavesPictureAsIs() const override { return SlidersNeutral(); }
 
 protected:
     void ControlsToValues() override;

@@ -30,7 +30,8 @@ bool TFilterEffects::Run(TFilterEffect Effect, const TPixelGraphic& Picture, QWi
     if (FApply.Running()) return false;
     TFilterDialog& dialog = Dialog(Effect);
     FPane = Pane;
-    if (!dialog.Execute(&Picture, Window, Pane)) {
+    // OK at the neutral values changes nothing, so the picture is not marked changed.
+    if (!dialog.Execute(&Picture, Window, Pane) || dialog.LeavesPictureAsIs()) {
         endPreview();
         return false;
     }

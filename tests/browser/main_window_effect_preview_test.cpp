@@ -145,4 +145,27 @@ TEST_F(MainWindowEffectPreview, OKFiltersThePictureAndTheKernelsLeaveThePaneAlon
     Close();
 }
 
+// OK with every slider of a colour dialog at its neutral place leaves the picture unchanged and
+// not marked changed; grey scale changes it at any setting.
+TEST_F(MainWindowEffectPreview, OKAtTheNeutralValuesChangesNothing) {
+    const struct {
+        const char* Command;
+        bool Changes;
+    } cases[] = {{"mkBCG", false}, {"mkHSV", false}, {"mkRGB", false}, {"mkGreyScale", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        WithForm(c.Command, [&](TFilterDialogForm& form) {
+            for (int i = 0; i < 3; ++i)
+                if (QSlider* slider = form.Slider(i); slider && slider->isVisible())
+                    slider->setValue(0);
+            form.OKButton()->click();
+        });
+        ASSERT_TRUE(RunUntil([&] { return Idle(); }));
+        EXPECT_EQ(Model().ImageChanged(), c.Changes);
+        EXPECT_EQ(PixelsOf(*Pane->PixelGraphic()) != Picture, c.Changes);
+    }
+    if (Model().ImageChanged()) Prompter.QueueAnswer(TPromptAnswer::No);
+    Close();
+}
+
 } // namespace
