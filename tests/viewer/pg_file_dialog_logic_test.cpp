@@ -27,7 +27,8 @@ TEST(FileDialogFilters, TodaysRegistry) {
     const QStringList open = PGNameFilters(QString::fromStdString(PGRegistry().OpenDialogFilter()));
     const TPGDialogFormats formats = TPGDialogFormats::Open(PGRegistry());
     ASSERT_EQ(open.size(), formats.Count() + 2);
-    EXPECT_TRUE(open.front().startsWith("Image files (*.bmp *.dib ")) << open.front().toStdString();
+    EXPECT_TRUE(open.front().startsWith("Image files (*.bmp *.cur *.dib "))
+        << open.front().toStdString();
     EXPECT_FALSE(open.front().contains(';'));
     EXPECT_EQ(open.back(), "All files (*)");
     for (const char* entry : {"JPG - JPEG (JFIF compliant) (*.jpg)", "GIF - GIF (*.gif)",
@@ -47,7 +48,8 @@ TEST(FileDialogFilters, PositionsCountListedFormatsOnly) {
     const std::vector<Case> cases{
         {open, 1, ""}, // "Image files"
         {open, 2, "bmp"},
-        {open, 3, "dib"},
+        {open, 3, "cur"},
+        {open, 4, "dib"},
         {open, open.Count() + 1, open.Extensions.back()},
         {open, open.Count() + 2, ""}, // "All files"
         {save, 0, ""},
