@@ -8,6 +8,7 @@
 #include "pxm_format.h"
 #include "tga_format.h"
 #include "tiff_format.h"
+#include "webp_format.h"
 
 // Formats in registration order; the registry sorts them by extension afterwards.
 void RegisterStandardFormats(TPGRegistry& registry) {
@@ -18,6 +19,7 @@ void RegisterStandardFormats(TPGRegistry& registry) {
     RegisterPxMFormats(registry);
     RegisterTGAFormats(registry);
     RegisterTIFFFormats(registry);
+    RegisterWebPFormats(registry);
     RegisterICOFormat(registry);
     RegisterGIFFormat(registry);
 }

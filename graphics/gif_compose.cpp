@@ -1,5 +1,7 @@
 #include "gif_compose.h"
 
+#include "alpha_composite.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -30,7 +32,7 @@ void putColor(uint8_t* p, uint32_t color) {
 
 } // namespace
 
-TGifCompositor::TGifCompositor(std::shared_ptr<const TGifFrames> Frames, uint32_t Background,
+TGifCompositor::TGifCompositor(std::shared_ptr<const TAnimationFrames> Frames, uint32_t Background,
                                int64_t PixelLimit)
     : FFrames(std::move(Frames)), FBackground(Background), FPixelLimit(PixelLimit) {
     TPGCallOptions options;
@@ -139,9 +141,14 @@ void TGifCompositor::draw(int index, const TRect& rect) {
     TPGCallOptions options;
     options.PixelLimit = FPixelLimit;
     frame.SetCallOptions(options);
-    FFrames->ReadFrame(index, frame);
+    std::vector<uint8_t> alpha;
+    FFrames->ReadLayer(index, frame, alpha);
     if (frame.Empty()) {
         if (g.Width > 0 && g.Height > 0) throw EPixelGraphic(notAGif);
+        return;
+    }
+    if (frame.PixelFormat() == pf24Bit) {
+        layCovered(g, frame, alpha, rect);
         return;
     }
     std::array<uint32_t, 256> colors{};
@@ -154,6 +161,27 @@ void TGifCompositor::draw(int index, const TRect& rect) {
             const uint32_t pixel = frame.GetPixel(x - g.Left, y - g.Top);
             if (!g.HasTransparency || pixel != g.TransparentIndex)
                 putColor(p, colors[pixel & 0xFF]);
+        }
+    }
+}
+
+void TGifCompositor::layCovered(const TGifFrameGeometry& g, const TPixelGraphic& frame,
+                                const std::vector<uint8_t>& alpha, const TRect& rect) {
+    const size_t width = size_t(frame.Width());
+    if (!alpha.empty() && alpha.size() != width * size_t(frame.Height()))
+        throw EPixelGraphic(PGLangStr(msgInvalidSize, "Alpha"));
+    const uint8_t under[3] = {PGBlue(FBackground), PGGreen(FBackground), PGRed(FBackground)};
+    const int right = std::min(rect.Right, g.Left + frame.Width());
+    const int bottom = std::min(rect.Bottom, g.Top + frame.Height());
+    for (int y = rect.Top; y < bottom; ++y) {
+        const size_t fx = size_t(rect.Left - g.Left), fy = size_t(y - g.Top);
+        const uint8_t* src = frame.ScanLine(int(fy)) + fx * 3;
+        const uint8_t* a = alpha.empty() ? nullptr : alpha.data() + fy * width + fx;
+        uint8_t* p = FCanvas.ScanLine(y) + size_t(rect.Left) * 3;
+        for (int x = rect.Left; x < right; ++x, p += 3, src += 3) {
+            const uint8_t coverage = a ? *a++ : 255;
+            const uint8_t* below = g.Blend ? p : under;
+            for (int c = 0; c < 3; ++c) p[c] = PGCompositeOver(src[c], coverage, below[c]);
         }
     }
 }

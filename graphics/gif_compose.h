@@ -1,6 +1,7 @@
 #pragma once
-// Plays a GIF the way it is meant to be seen: every frame laid over what the frames before it
-// left on the logical screen, with their disposal applied, instead of each frame alone.
+// Plays an animation the way it is meant to be seen: every frame laid over what the frames before
+// it left on the logical screen, with their disposal applied, instead of each frame alone. GIF
+// files and any other format that delivers its frames as TAnimationFrames play alike.
 
 #include "gif_format.h"
 #include "pixel_graphic.h"
@@ -10,7 +11,7 @@
 #include <vector>
 
 // Owns its canvas and shares only the parsed file, which is read-only: one compositor per thread,
-// any number of them over the same TGifFrames. Stepping to the next frame touches only the
+// any number of them over the same frames. Stepping to the next frame touches only the
 // previous frame's disposal and the new frame's rectangle; going back, or on from the last frame
 // to the first, starts over from a blank canvas.
 //
@@ -19,13 +20,15 @@
 // origin). Frames are clipped to the canvas. The canvas starts as the background colour, and
 // disposal 2 restores a frame's rectangle to it; transparent pixels keep what lies below. The
 // file's own background index is not used, as the frames' transparency shows what is behind.
+// Frames with coverage are mixed with what lies below (or, without Blend, with the background)
+// by the PNG reader's rule (alpha_composite.h), so the canvas always holds the picture as shown.
 class TGifCompositor {
 public:
     // Background: the colour the readers lay transparent pixels over, which is the image's
     // BackGroundColor (black for a fresh TPixelGraphic); pass the picture control's to match it.
     // PixelLimit caps the canvas and each decoded frame (0: the library's cap alone). Raises
     // EPixelGraphic when the canvas cannot be had.
-    explicit TGifCompositor(std::shared_ptr<const TGifFrames> Frames, uint32_t Background = 0,
+    explicit TGifCompositor(std::shared_ptr<const TAnimationFrames> Frames, uint32_t Background = 0,
                             int64_t PixelLimit = 0);
 
     int FrameCount() const { return FFrames->FrameCount(); }
@@ -56,12 +59,14 @@ private:
     void step();
     void dispose();
     void draw(int index, const TRect& rect);
+    void layCovered(const TGifFrameGeometry& g, const TPixelGraphic& frame,
+                    const std::vector<uint8_t>& alpha, const TRect& rect);
     void saveUnder(const TRect& rect);
     void fill(const TRect& rect);
     std::unique_ptr<TPixelGraphic> copy() const;
     void checkIndex(int index) const;
 
-    std::shared_ptr<const TGifFrames> FFrames;
+    std::shared_ptr<const TAnimationFrames> FFrames;
     uint32_t FBackground;
     int64_t FPixelLimit;
     TPixelGraphic FCanvas;

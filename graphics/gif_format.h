@@ -1,5 +1,6 @@
 #pragma once
-// GIF files: any frame by its index, and the frame placement an animation composites with.
+// GIF files: any frame by its index, and the frame placement an animation composites with. The
+// frame form is shared: other animated formats deliver their frames in it (TAnimationFrames).
 
 #include "format_registry.h"
 
@@ -27,6 +28,9 @@ struct TGifFrameGeometry {
     uint8_t TransparentIndex = 0;
     int Delay = 0; // milliseconds
     bool Interlaced = false;
+    // For frames with coverage (TAnimationFrames::ReadLayer): false lays the frame in place of
+    // what is under it, so its transparent pixels show the background.
+    bool Blend = true;
     std::string Comment;
 };
 
@@ -42,19 +46,37 @@ struct TGifAnimation {
 // Raises EPixelGraphic "Not a proper GIF file" when no frame can be decoded.
 TGifAnimation ReadGifAnimation(TStream& Stream);
 
+// The frames of an animated file as the compositor (gif_compose.h) lays them: the placement of
+// every frame, parsed once, and each frame's pixels on demand. Read-only, so any number of
+// compositors on any threads share one.
+class TAnimationFrames {
+public:
+    virtual ~TAnimationFrames() = default;
+    virtual const TGifAnimation& Animation() const = 0;
+    int FrameCount() const { return int(Animation().Frames.size()); }
+    // Loads frame Index at its own size, as the format's registered reader does; an index
+    // beyond the frames leaves the image as it is.
+    virtual void ReadFrame(int Index, TPixelGraphic& Image) const = 0;
+    // The frame as the compositor lays it. A palette frame marks transparency by the geometry's
+    // index. A 24-bit frame keeps its colours unmixed and gives its coverage in Alpha, one byte
+    // a pixel, rows from the top; empty Alpha: opaque.
+    virtual void ReadLayer(int Index, TPixelGraphic& Image, std::vector<uint8_t>& Alpha) const {
+        Alpha.clear();
+        ReadFrame(Index, Image);
+    }
+};
+
 struct TGifFile;
 
 // A GIF file read and parsed once, so an animation decodes frame after frame without reading
 // the whole file again for each.
-class TGifFrames {
+class TGifFrames : public TAnimationFrames {
 public:
     // Reads from the stream's position; raises like ReadGifAnimation.
     explicit TGifFrames(TStream& Stream);
-    ~TGifFrames();
-    const TGifAnimation& Animation() const { return FAnimation; }
-    int FrameCount() const { return int(FAnimation.Frames.size()); }
-    // Loads frame Index at its own size, as the registered reader does.
-    void ReadFrame(int Index, TPixelGraphic& Image) const;
+    ~TGifFrames() override;
+    const TGifAnimation& Animation() const override { return FAnimation; }
+    void ReadFrame(int Index, TPixelGraphic& Image) const override;
 
 private:
     std::vector<uint8_t> FData;

@@ -37,8 +37,9 @@ std::vector<int> picks(int n, int size) {
     return at;
 }
 
-// The full picture is refused by the same rules as SetSizeAndFormat, though it is never made.
-void checkFullSize(const TPixelGraphic& image, int w, int h, uint8_t format) {
+} // namespace
+
+void PGCheckFullSize(const TPixelGraphic& image, int w, int h, uint8_t format) {
     if (w < 0) throw EPGInvalidSize(PGLangStr(msgNegativeWidth));
     if (h < 0) throw EPGInvalidSize(PGLangStr(msgNegativeHeight));
     const int64_t rowBytes = BytesPerRowOf(BitCountOfPixelFormat(format), w);
@@ -46,8 +47,6 @@ void checkFullSize(const TPixelGraphic& image, int w, int h, uint8_t format) {
     if ((h > 0 && rowBytes > PGMaxImageBytes / h) || (limit > 0 && int64_t(w) * h > limit))
         throw EPixelGraphic(PGLangStr(msgFailed, "CreateDIBSection"));
 }
-
-} // namespace
 
 TPGRowSink::TPGRowSink(TPixelGraphic& image, int width, int height, uint8_t pixelFormat,
                        bool reducible)
@@ -58,7 +57,8 @@ TPGRowSink::TPGRowSink(TPixelGraphic& image, int width, int height, uint8_t pixe
         image.SetSizeAndFormat(width, height, pixelFormat);
         return;
     }
-    checkFullSize(image, width, height, pixelFormat);
+    // The full picture is refused by the same rules, though it is never made.
+    PGCheckFullSize(image, width, height, pixelFormat);
     image.SetSizeAndFormat(FPlan.SampleW, FPlan.SampleH, pixelFormat);
     FRowPicks = picks(FPlan.SampleH, height);
     FColumnPicks = picks(FPlan.SampleW, width);

@@ -21,6 +21,11 @@ inline int PGSamplePick(int i, int n, int size) {
     return static_cast<int>((2 * int64_t(i) + 1) * size / (2 * int64_t(n)));
 }
 
+// Refuses a w x h picture of the given format by the rules SetSizeAndFormat applies to the
+// image (the library's cap and the call's pixel limit), for readers that never make it at full
+// size.
+void PGCheckFullSize(const TPixelGraphic& image, int w, int h, uint8_t format);
+
 // Corrects the gamma of image (already reduced to a sample, any format) and averages it into
 // fitW x fitH true colour.
 void PGAverageSample(TPixelGraphic& image, int fitW, int fitH);
