@@ -43,7 +43,7 @@ void decodeAll(const std::filesystem::path& path) {
 void registerCodecs() {
     for (const char* file :
          {"photo-L.bmp", "photo-M.bmp", "photo-M8.bmp", "photo-L.jpg", "photo-L.png", "photo-L.tif",
-          "photo-L.tga", "photo-L.ppm", "photo-L.pcx"}) {
+          "photo-L.tga", "photo-L.ppm", "photo-L.pcx", "photo-12MP.webp"}) {
         const auto path = dataDir() / file;
         add(std::string("decode/") + file, file, [path](benchmark::State& s) {
             for (auto _ : s) decodeAll(path);
@@ -96,6 +96,17 @@ void registerCodecs() {
                 }
             });
     }
+    // WebP at the quality cwebp is given, from the 12-megapixel picture cwebp encodes.
+    add("encode/photo-12MP.webp", "photo-12MP.ppm", [](benchmark::State& s) {
+        TPixelGraphic image;
+        image.LoadFromFile(dataDir() / "photo-12MP.ppm");
+        SetJPEGQuality(75);
+        for (auto _ : s) {
+            TMemoryStream stream;
+            image.SaveToStreamAs(stream, "webp");
+            benchmark::DoNotOptimize(stream.Data().data());
+        }
+    });
     for (const char* file : {"photo-L.bmp", "photo-L.jpg"}) {
         const auto path = dataDir() / file;
         add(std::string("info/") + file, file, [path](benchmark::State& s) {

@@ -1,5 +1,6 @@
 #include "display_load.h"
 
+#include "animation_frames.h"
 #include "background_worker.h"
 #include "display_math.h"
 #include "format_registry.h"
@@ -88,10 +89,9 @@ bool readsAsJpeg(TStream& stream, const std::string& extension) {
 void loadGeneral(const TDisplayLoadRequest& r, TStream& stream, TDisplayLoaded& out) {
     out.Picture->SetFastLoad(r.Fast && readsAsJpeg(stream, extensionOf(r.Path)));
     PGLoadImage(PGRegistry(), *out.Picture, stream, extensionOf(r.Path), 0);
-    if (QFileInfo(r.Path).suffix().compare("gif", Qt::CaseInsensitive) != 0) return;
     stream.Seek(0, TSeekOrigin::Begin);
-    auto frames = std::make_shared<const TGifFrames>(stream);
-    if (frames->FrameCount() < 2) return;
+    std::shared_ptr<const TAnimationFrames> frames = PGReadAnimationFrames(stream);
+    if (!frames || frames->FrameCount() < 2) return;
     // An animation shows its first frame as it plays it: laid on the whole logical screen.
     out.Animation =
         std::make_shared<TGifCompositor>(std::move(frames), out.Picture->BackGroundColor());

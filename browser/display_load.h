@@ -43,7 +43,7 @@ struct TDisplayLoaded {
     bool Shrink = true;
     QString Dimensions; // from the header, as 640x480x24bit
     int64_t FileSize = 0;
-    // A GIF of two or more frames, parsed once, with Picture its first frame composed.
+    // A GIF or WebP of two or more frames, parsed once, with Picture its first frame composed.
     std::shared_ptr<TGifCompositor> Animation;
     TPGDisplayCopy DisplayCopy;
 };

@@ -10,7 +10,7 @@
 namespace FileMasks {
 inline const QString AllImages = QStringLiteral("*.JPE;*.JPEG;*.JPG;*.GIF;*.BMP;*.DIB;*.RLE;*.PCX;*"
                                                 ".WMF;*.ICO;*.CUR;*.EMF;*.JIF;*.PNG;*.TIF;*.TIFF;"
-                                                "*.TGA;*.PBM;*.PGM;*.PPM;");
+                                                "*.TGA;*.PBM;*.PGM;*.PPM;*.WEBP;");
 inline const QString FalseExtensions = QStringLiteral("*.GLM;*.PIX;*.QTE;*.X;*.XXX");
 inline const QString AllImagesWithFalseExtensions = AllImages + FalseExtensions;
 // The formats the program cannot write, with the false extensions.

@@ -1,11 +1,16 @@
 // Feeds one reader (FUZZ_EXTENSION) or the whole registry with arbitrary bytes: every declared
-// frame or page is loaded and the result must be a consistent image. The GIF target also plays
-// the animation through the compositor (FUZZ_GIF_COMPOSE); the JPEG target saves a small picture
-// again with the segments it was read with and looks for an Exif preview (FUZZ_JPEG_SEGMENTS).
+// frame or page is loaded and the result must be a consistent image. The GIF and WebP targets
+// also play the animation through the compositor (FUZZ_GIF_COMPOSE, FUZZ_WEBP_COMPOSE); the JPEG
+// target saves a small picture again with the segments it was read with and looks for an Exif
+// preview (FUZZ_JPEG_SEGMENTS).
 
 #include "format_registry.h"
-#ifdef FUZZ_GIF_COMPOSE
+#if defined(FUZZ_GIF_COMPOSE) || defined(FUZZ_WEBP_COMPOSE)
+#define FUZZ_COMPOSE
 #include "gif_compose.h"
+#endif
+#ifdef FUZZ_WEBP_COMPOSE
+#include "webp_frames.h"
 #endif
 #ifdef FUZZ_JPEG_SEGMENTS
 #include "exif.h"
@@ -121,7 +126,15 @@ void loadIndex(const TFileFormatReader& reader, TStream& stream, int index, int 
 #endif
 }
 
+#ifdef FUZZ_COMPOSE
+std::shared_ptr<const TAnimationFrames> framesOf(TStream& stream) {
 #ifdef FUZZ_GIF_COMPOSE
+    return std::make_shared<const TGifFrames>(stream);
+#else
+    return std::make_shared<const TWebPFrames>(stream);
+#endif
+}
+
 // Every composed frame is the whole canvas: the logical screen, or as far as the frames reach
 // on a zero side. Around the first frame's rectangle the first picture is still background.
 void checkFirstFrame(const TPixelGraphic& image, const TGifFrameGeometry& f, uint32_t background) {
@@ -137,7 +150,7 @@ void composeFrames(TStream& stream) {
     constexpr uint32_t background = PGColor(1, 2, 3);
     stream.SetPosition(0);
     try {
-        const auto frames = std::make_shared<const TGifFrames>(stream);
+        const auto frames = framesOf(stream);
         const TGifAnimation& a = frames->Animation();
         int width = a.ScreenWidth, height = a.ScreenHeight;
         for (const TGifFrameGeometry& f : a.Frames) {
@@ -177,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int hint = size % 2 ? 48 : 0;
     for (int index = 0; index < std::clamp(count, 1, 8); ++index)
         loadIndex(*reader, stream, index, hint);
-#ifdef FUZZ_GIF_COMPOSE
+#ifdef FUZZ_COMPOSE
     composeFrames(stream);
 #endif
     return 0;

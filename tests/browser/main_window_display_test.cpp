@@ -446,6 +446,22 @@ TEST_F(MainWindowDisplay, AnAnimatedGifPlaysItsFramesComposedOnTheScreen) {
     Close();
 }
 
+// The same display path plays an animated WebP: its frames reach the compositor in the GIF form.
+TEST_F(MainWindowDisplay, AnAnimatedWebPPlaysThroughTheSameCompositor) {
+    Store("AnimGIFDefault", "50");
+    QDir().mkpath(Home.Path() + "pics");
+    QFile::copy(QString(GLIMMET_TEST_DATA) + "/webp/img2webp.webp",
+                Home.Path() + "pics/moving.webp");
+    Prompter.QueueHintAnswer(false);
+    StartIn(Home.Path() + "pics/");
+    EXPECT_EQ(Window->State().Display.GifFrameCount, 3);
+    EXPECT_TRUE(SamePixels(*Image()->PixelGraphic(), *Fixture("webp/img2webp-0.ppm")));
+    const auto third = Fixture("webp/img2webp-2.ppm");
+    ASSERT_TRUE(RunUntil([&] { return SamePixels(*Image()->PixelGraphic(), *third); }));
+    Trigger("btnstop");
+    Close();
+}
+
 } // namespace
 
 namespace {

@@ -136,7 +136,8 @@ TEST_F(SaveImage, EveryWritableExtensionDecodesBackToThePicture) {
         ASSERT_EQ(back.Height(), Edit.Height());
         const bool lossy = writer->ClassName.find("JPG") != std::string::npos ||
                            writer->ClassName.find("JPEG") != std::string::npos ||
-                           writer->ClassName.find("JIF") != std::string::npos;
+                           writer->ClassName.find("JIF") != std::string::npos ||
+                           writer->ClassName.find("WebP") != std::string::npos;
         EXPECT_LE(largestChannelDifference(back, Edit), lossy ? 24 : 0);
     }
     EXPECT_TRUE(Prompter.Shown().empty());

@@ -17,12 +17,12 @@ TEST(FileDialogFilters, RegistryListsBecomeQtNameFilters) {
 
 TEST(FileDialogFilters, TodaysRegistry) {
     const QStringList save = PGNameFilters(QString::fromStdString(PGRegistry().SaveDialogFilter()));
-    EXPECT_EQ(
-        save,
-        QStringList({"BMP - Bitmap (*.bmp)", "JPG - JPEG (JFIF compliant) (*.jpg)",
-                     "PBM - Portable Bitmap (*.pbm)", "PGM - Portable Graymap (*.pgm)",
-                     "PNG - Portable Network Graphics (*.png)", "PPM - Portable Pixelmap (*.ppm)",
-                     "TGA - Truevision Targa (*.tga)", "TIF - Tagged Image File Format (*.tif)"}));
+    EXPECT_EQ(save,
+              QStringList({"BMP - Bitmap (*.bmp)", "JPG - JPEG (JFIF compliant) (*.jpg)",
+                           "PBM - Portable Bitmap (*.pbm)", "PGM - Portable Graymap (*.pgm)",
+                           "PNG - Portable Network Graphics (*.png)",
+                           "PPM - Portable Pixelmap (*.ppm)", "TGA - Truevision Targa (*.tga)",
+                           "TIF - Tagged Image File Format (*.tif)", "WEBP - WebP (*.webp)"}));
 
     const QStringList open = PGNameFilters(QString::fromStdString(PGRegistry().OpenDialogFilter()));
     const TPGDialogFormats formats = TPGDialogFormats::Open(PGRegistry());
@@ -32,14 +32,14 @@ TEST(FileDialogFilters, TodaysRegistry) {
     EXPECT_FALSE(open.front().contains(';'));
     EXPECT_EQ(open.back(), "All files (*)");
     for (const char* entry : {"JPG - JPEG (JFIF compliant) (*.jpg)", "GIF - GIF (*.gif)",
-                              "TGA - Truevision Targa (*.tga)"})
+                              "TGA - Truevision Targa (*.tga)", "WEBP - WebP (*.webp)"})
         EXPECT_TRUE(open.contains(entry)) << entry;
 }
 
 TEST(FileDialogFilters, PositionsCountListedFormatsOnly) {
     const TPGDialogFormats open = TPGDialogFormats::Open(PGRegistry());
     const TPGDialogFormats save = TPGDialogFormats::Save(PGRegistry());
-    EXPECT_EQ(save.Count(), 8) << "dib, jif, jpeg and tiff writers are not listed";
+    EXPECT_EQ(save.Count(), 9) << "dib, jif, jpeg and tiff writers are not listed";
     struct Case {
         const TPGDialogFormats& Formats;
         int Position;
@@ -56,7 +56,8 @@ TEST(FileDialogFilters, PositionsCountListedFormatsOnly) {
         {save, 1, "bmp"},
         {save, 5, "png"},
         {save, 8, "tif"},
-        {save, 9, ""},
+        {save, 9, "webp"},
+        {save, 10, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.Formats.ExtensionAt(c.Position), c.Extension) << c.Position;
