@@ -8,7 +8,7 @@
 //                  [--resize WxH[:fast|medium|precise]] [--bits 1|4|8|24]
 //                  [--palette optimal|fixed] [--quality N] [--progressive] [--effect EFFECT]
 // The transforms and effects run in the order given, the depth conversion after them; --quality
-// and --progressive set the JPEG writer.
+// sets the JPEG and WebP writers, --progressive the JPEG writer.
 
 #include "bmp_format.h"
 #include "clarend.h"
@@ -48,7 +48,7 @@ int usage() {
                  "  for 1 bit, 16 for 4 bits, 252 for 8 bits (the last 16 the system colours);\n"
                  "  fixed uses black and white for 1 bit, the 16 system colours for 4 bits and\n"
                  "  the fixed 252-colour palette for 8 bits.\n"
-                 "  --quality N (1..100) and --progressive apply to JPEG files.\n"
+                 "  --quality N (1..100) applies to JPEG and WebP files, --progressive to JPEG.\n"
                  "  --effect grey[:plain] | rgb:R,G,B | hsv:H,S,V | bcg:B,C,G[:y] |\n"
                  "           sharpen:SD,S | smooth:SD,S | contour:SD,S[:black]\n"
                  "  (percents and degrees as the effect dialogs' sliders; C, G: contrast factor\n"
@@ -95,7 +95,7 @@ struct ConvertOptions {
     std::vector<Transform> Transforms;
     int Bits = 0; // 0: keep the depth
     bool FixedPalette = false;
-    int Quality = JPEGQuality(); // JPEG only, 1..100
+    int Quality = JPEGQuality(); // JPEG and WebP, 1..100
     bool Progressive = false;    // JPEG only
 };
 
