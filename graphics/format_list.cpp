@@ -1,8 +1,10 @@
 #include "bmp_format.h"
 #include "format_registry.h"
 #include "gif_format.h"
+#include "heif_format.h"
 #include "ico_format.h"
 #include "jpeg_format.h"
+#include "jxl_format.h"
 #include "pcx_format.h"
 #include "png_format.h"
 #include "pxm_format.h"
@@ -22,4 +24,6 @@ void RegisterStandardFormats(TPGRegistry& registry) {
     RegisterWebPFormats(registry);
     RegisterICOFormat(registry);
     RegisterGIFFormat(registry);
+    RegisterHEIFFormats(registry);
+    RegisterJXLFormat(registry);
 }
