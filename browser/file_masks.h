@@ -8,14 +8,15 @@
 #include <span>
 
 namespace FileMasks {
-inline const QString AllImages = QStringLiteral("*.JPE;*.JPEG;*.JPG;*.GIF;*.BMP;*.DIB;*.RLE;*.PCX;*"
-                                                ".WMF;*.ICO;*.CUR;*.EMF;*.JIF;*.PNG;*.TIF;*.TIFF;"
-                                                "*.TGA;*.PBM;*.PGM;*.PPM;*.WEBP;");
+inline const QString AllImages = QStringLiteral(
+    "*.JPE;*.JPEG;*.JPG;*.GIF;*.BMP;*.DIB;*.RLE;*.PCX;*.WMF;*.ICO;*.CUR;*.EMF;*.JIF;*.PNG;*.TIF;"
+    "*.TIFF;*.TGA;*.PBM;*.PGM;*.PPM;*.WEBP;*.HEIC;*.HEIF;*.AVIF;*.JXL;");
 inline const QString FalseExtensions = QStringLiteral("*.GLM;*.PIX;*.QTE;*.X;*.XXX");
 inline const QString AllImagesWithFalseExtensions = AllImages + FalseExtensions;
 // The formats the program cannot write, with the false extensions.
 inline const QString Unsaveable =
-    QStringLiteral("*.PCX;*.GIF;*.WMF;*.ICO;*.CUR;*.EMF;") + FalseExtensions;
+    QStringLiteral("*.PCX;*.GIF;*.WMF;*.ICO;*.CUR;*.EMF;*.HEIC;*.HEIF;*.AVIF;*.JXL;") +
+    FalseExtensions;
 inline const QString AllFiles = QStringLiteral("*.*");
 } // namespace FileMasks
 

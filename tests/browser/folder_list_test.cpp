@@ -48,7 +48,9 @@ TEST(FolderList, SupportedFormatsWithAndWithoutTheUnsaveableOnes) {
                            {"/p/a.gif", false, true, false},  {"/p/a.pix", true, false, true},
                            {"/p/a.pix", true, true, false},   {"/p/a.pix", false, false, false},
                            {"/p/a.txt", false, false, false}, {"/p/a.cur", false, false, true},
-                           {"/p/a.CUR", false, true, false}};
+                           {"/p/a.CUR", false, true, false},  {"/p/a.HEIC", false, false, true},
+                           {"/p/a.heif", false, true, false}, {"/p/a.avif", false, false, true},
+                           {"/p/a.jxl", false, true, false}};
     for (const TCase& c : cases)
         EXPECT_EQ(checksupportedformat(c.Path, c.FalseExt, c.Exclude), c.Supported)
             << c.Path << " " << c.FalseExt << c.Exclude;

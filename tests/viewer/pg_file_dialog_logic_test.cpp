@@ -27,12 +27,16 @@ TEST(FileDialogFilters, TodaysRegistry) {
     const QStringList open = PGNameFilters(QString::fromStdString(PGRegistry().OpenDialogFilter()));
     const TPGDialogFormats formats = TPGDialogFormats::Open(PGRegistry());
     ASSERT_EQ(open.size(), formats.Count() + 2);
-    EXPECT_TRUE(open.front().startsWith("Image files (*.bmp *.cur *.dib "))
+    EXPECT_TRUE(open.front().startsWith("Image files (*.avif *.bmp *.cur *.dib "))
         << open.front().toStdString();
     EXPECT_FALSE(open.front().contains(';'));
     EXPECT_EQ(open.back(), "All files (*)");
-    for (const char* entry : {"JPG - JPEG (JFIF compliant) (*.jpg)", "GIF - GIF (*.gif)",
-                              "TGA - Truevision Targa (*.tga)", "WEBP - WebP (*.webp)"})
+    for (const char* entry :
+         {"JPG - JPEG (JFIF compliant) (*.jpg)", "GIF - GIF (*.gif)",
+          "TGA - Truevision Targa (*.tga)", "WEBP - WebP (*.webp)",
+          "AVIF - AV1 Image File Format (*.avif)",
+          "HEIC - High Efficiency Image File Format (*.heic)",
+          "HEIF - High Efficiency Image File Format (*.heif)", "JXL - JPEG XL (*.jxl)"})
         EXPECT_TRUE(open.contains(entry)) << entry;
 }
 
@@ -47,9 +51,10 @@ TEST(FileDialogFilters, PositionsCountListedFormatsOnly) {
     };
     const std::vector<Case> cases{
         {open, 1, ""}, // "Image files"
-        {open, 2, "bmp"},
-        {open, 3, "cur"},
-        {open, 4, "dib"},
+        {open, 2, "avif"},
+        {open, 3, "bmp"},
+        {open, 4, "cur"},
+        {open, 5, "dib"},
         {open, open.Count() + 1, open.Extensions.back()},
         {open, open.Count() + 2, ""}, // "All files"
         {save, 0, ""},
