@@ -43,7 +43,8 @@ void decodeAll(const std::filesystem::path& path) {
 void registerCodecs() {
     for (const char* file :
          {"photo-L.bmp", "photo-M.bmp", "photo-M8.bmp", "photo-L.jpg", "photo-L.png", "photo-L.tif",
-          "photo-L.tga", "photo-L.ppm", "photo-L.pcx", "photo-12MP.webp"}) {
+          "photo-L.tga", "photo-L.ppm", "photo-L.pcx", "photo-12MP.webp", "photo-12M.avif",
+          "photo-12M.heic", "photo-12M.jxl"}) {
         const auto path = dataDir() / file;
         add(std::string("decode/") + file, file, [path](benchmark::State& s) {
             for (auto _ : s) decodeAll(path);

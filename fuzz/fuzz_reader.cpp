@@ -105,6 +105,11 @@ void loadIndex(const TFileFormatReader& reader, TStream& stream, int index, int 
     TPGCallOptions options;
     options.WarningAction = pgwaIgnore;
     options.HintWidth = options.HintHeight = hint;
+#ifdef FUZZ_WHOLE_DECODE
+    // These libraries decode the whole picture even for a small box, in their own memory, where
+    // the progress check below cannot reach: the declared size is capped before they start.
+    options.PixelLimit = maxFuzzPixels;
+#endif
     image.SetCallOptions(options);
     // A few hundred bytes of JPEG may rightly declare a picture of a gigabyte, which decodes in
     // seconds, not the milliseconds a fuzzer needs: such loads are stopped at their first
