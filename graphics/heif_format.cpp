@@ -87,6 +87,7 @@ int64_t sourcePosition(void* user) {
 }
 
 int sourceRead(void* data, size_t size, void* user) {
+    if (size == 0) return 0; // the library asks for nothing with no buffer at times
     std::memset(data, 0, size);
     guardedCall(user, [&](StreamSource& s) {
         if (!s.Stream.TryReadBuffer(data, static_cast<int64_t>(size)))
