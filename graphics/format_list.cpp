@@ -22,8 +22,8 @@ void RegisterStandardFormats(TPGRegistry& registry) {
     RegisterTGAFormats(registry);
     RegisterTIFFFormats(registry);
     RegisterWebPFormats(registry);
-    RegisterICOFormat(registry);
-    RegisterGIFFormat(registry);
     RegisterHEIFFormats(registry);
     RegisterJXLFormat(registry);
+    RegisterICOFormat(registry);
+    RegisterGIFFormat(registry);
 }
