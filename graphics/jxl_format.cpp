@@ -100,16 +100,31 @@ int uprightHeight(const JxlBasicInfo& info) {
         std::min<uint32_t>(swapsAxes(info) ? info.xsize : info.ysize, INT32_MAX));
 }
 
-void decode(TStream& stream, TPixelGraphic& image) {
+// An animation's frames, each composed onto the whole canvas, counted from their headers alone
+// (the library skips their data); no more than a GIF's frame count can reach.
+constexpr int maxFrames = 65535;
+
+int frameCount(JxlSession& session) {
+    int count = 0;
+    while (session.Next() == JXL_DEC_FRAME)
+        if (++count == maxFrames) break;
+    return count;
+}
+
+void decode(TStream& stream, TPixelGraphic& image, int index) {
     JxlSession session(stream, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
     const JxlBasicInfo info = basicInfo(session);
+    if (index < 0 || index >= maxFrames || (index > 0 && !info.have_animation))
+        jxlError(PGLangStr(msgInvalid, "Index"));
     const int width = uprightWidth(info), height = uprightHeight(info);
     // Refused over the caps here, before the output buffer exists.
     TPGWholeDecode target(image, width, height);
     if (!target.Start()) return;
     const uint32_t channels = info.alpha_bits > 0 ? 4 : 3;
     const JxlPixelFormat format = {channels, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    session.Expect(JXL_DEC_NEED_IMAGE_OUT_BUFFER);
+    JxlDecoderSkipFrames(session.Decoder(), static_cast<size_t>(index));
+    // Skipped past the last frame, the stream simply ends.
+    if (session.Next() != JXL_DEC_NEED_IMAGE_OUT_BUFFER) jxlError(PGLangStr(msgInvalid, "Index"));
     size_t size = 0;
     const size_t rowBytes = size_t(width) * channels;
     if (JxlDecoderImageOutBufferSize(session.Decoder(), &format, &size) != JXL_DEC_SUCCESS ||
@@ -137,18 +152,20 @@ bool TJXLFileFormatReader::IsFormat(const TPGHeader& Header) const {
 }
 
 void TJXLFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int Index) const {
-    if (Index != 0) jxlError(PGLangStr(msgInvalid, "Index"));
     Image.SetGamma(Image.EffectiveDisplayGamma());
-    decode(Stream, Image);
+    decode(Stream, Image, Index);
 }
 
+// Still pictures are told by their header; an animation's frames are counted, which reads the
+// file through but decodes none of them.
 void TJXLFileFormatReader::GetInfo(TStream& Stream, int Index, TPGImageInfo& Info) const {
-    if (Index != 0) jxlError(PGLangStr(msgInvalidValue, "Index"));
     Info = {};
-    JxlSession session(Stream, JXL_DEC_BASIC_INFO);
+    JxlSession session(Stream, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME);
     const JxlBasicInfo info = basicInfo(session);
+    const int count = info.have_animation ? frameCount(session) : 1;
+    if (Index < 0 || Index >= count) jxlError(PGLangStr(msgInvalidValue, "Index"));
     const int channels = static_cast<int>(info.num_color_channels) + (info.alpha_bits > 0 ? 1 : 0);
-    Info.ImageCount = 1;
+    Info.ImageCount = count;
     Info.Width = uprightWidth(info);
     Info.Height = uprightHeight(info);
     Info.BitCount = static_cast<int>(info.bits_per_sample) * channels;

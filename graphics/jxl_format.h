@@ -1,6 +1,7 @@
 #pragma once
-// JPEG XL files through the system JPEG XL library: the first displayed frame, upright by the
-// file's orientation, transparent pixels composited over the background.
+// JPEG XL files through the system JPEG XL library: the picture, or each frame of an animation
+// composed onto the canvas, upright by the file's orientation, transparent pixels composited
+// over the background.
 
 #include "format_registry.h"
 

@@ -13,30 +13,41 @@ std::filesystem::path Jxl(const std::string& name) {
 
 constexpr uint32_t referenceBackground = PGColor(0x33, 0x66, 0xCC);
 
-class JxlFixture : public ::testing::TestWithParam<const char*> {};
+struct FixtureCase {
+    const char* File;
+    int Index;
+    const char* Reference;
+};
+
+class JxlFixture : public ::testing::TestWithParam<FixtureCase> {};
 
 // Lossless and lossy files alike agree with djxl exactly: both decode through the same library
-// to 8 bits a sample.
+// to 8 bits a sample. An animation's later frame is the GIF's composed frame it was made from.
 TEST_P(JxlFixture, DecodesAsDjxl) {
-    const std::string file = GetParam();
+    const FixtureCase& c = GetParam();
     TPixelGraphic image;
     image.SetBackGroundColor(referenceBackground);
-    image.LoadFromFile(Jxl(file));
-    EXPECT_TRUE(SamePixels(image, LoadReferencePPM(Jxl(file + ".ppm"))));
-    const TPGImageInfo info = InfoOf(Jxl(file));
+    image.LoadFromFile(Jxl(c.File), c.Index);
+    EXPECT_TRUE(SamePixels(image, LoadReferencePPM(Jxl(c.Reference))));
+    const TPGImageInfo info = InfoOf(Jxl(c.File), c.Index);
     EXPECT_EQ(info.Width, image.Width());
     EXPECT_EQ(info.Height, image.Height());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, JxlFixture,
-                         ::testing::Values("lossless.jxl", "lossy.jxl", "alpha.jxl",
-                                           "alpha-lossy.jxl", "grey.jxl", "animation.jxl",
-                                           "orient-6.jxl"),
+                         ::testing::Values(FixtureCase{"lossless.jxl", 0, "lossless.jxl.ppm"},
+                                           FixtureCase{"lossy.jxl", 0, "lossy.jxl.ppm"},
+                                           FixtureCase{"alpha.jxl", 0, "alpha.jxl.ppm"},
+                                           FixtureCase{"alpha-lossy.jxl", 0, "alpha-lossy.jxl.ppm"},
+                                           FixtureCase{"grey.jxl", 0, "grey.jxl.ppm"},
+                                           FixtureCase{"animation.jxl", 0, "animation.jxl.ppm"},
+                                           FixtureCase{"animation.jxl", 1, "animation-1.jxl.ppm"},
+                                           FixtureCase{"orient-6.jxl", 0, "orient-6.jxl.ppm"}),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.File;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
+                             return name + "_" + std::to_string(info.param.Index);
                          });
 
 TEST(JxlInfo, FromTheBasicInfo) {
@@ -50,7 +61,7 @@ TEST(JxlInfo, FromTheBasicInfo) {
         {"alpha.jxl", {name, 1, 32, "16.7M?", 27, 35, "", "RGB, alpha"}},
         {"grey.jxl", {name, 1, 8, "256", 27, 35, "", "GrayScale"}},
         // The GIF's frames are transparent where GIF is.
-        {"animation.jxl", {name, 1, 32, "16.7M?", 27, 35, "", "RGB, alpha, animation"}},
+        {"animation.jxl", {name, 2, 32, "16.7M?", 27, 35, "", "RGB, alpha, animation"}},
         // Stored 24 x 16 and turned upright by the orientation.
         {"orient-6.jxl", {name, 1, 24, "16.7M", 24, 16, "", "RGB"}},
     };
@@ -81,7 +92,9 @@ TEST(JxlErrors, NameTheFormatAndWhatIsWrong) {
          "JPEG XL: " + PGLangStr(msgInvalid, "Codestream")},
         {"over the call's pixel limit", [] { return ReadFileBytes(Jxl("lossless.jxl")); },
          35 * 27 - 1, 0, PGLangStr(msgFailed, "CreateDIBSection")},
-        {"a second image", [] { return ReadFileBytes(Jxl("animation.jxl")); }, 0, 1,
+        {"a frame past the animation's", [] { return ReadFileBytes(Jxl("animation.jxl")); }, 0, 2,
+         "JPEG XL: " + PGLangStr(msgInvalid, "Index")},
+        {"a second image of a still", [] { return ReadFileBytes(Jxl("lossless.jxl")); }, 0, 1,
          "JPEG XL: " + PGLangStr(msgInvalid, "Index")},
     };
     for (const Case& c : cases) {
