@@ -2,6 +2,7 @@
 #include "jxl_format.h"
 
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -161,3 +162,28 @@ TEST(PgtoolJxl, InfoAndConvert) {
 }
 
 } // namespace
+
+// The readers keep no state: threads loading at once each get what a single load gives.
+TEST(Threads, HeifAvifAndJxlLoadAtOnce) {
+    const std::vector<std::filesystem::path> files = {
+        TestData("heif/lossy.heic"), TestData("heif/alpha.avif"), Jxl("alpha-lossy.jxl"),
+        TestData("heif/thumbnail.heic")};
+    std::vector<TRefImage> alone;
+    for (const auto& file : files) {
+        TPixelGraphic image;
+        image.LoadFromFile(file);
+        alone.push_back(ToReference(image));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> agreed(2 * files.size(), 0);
+    for (size_t t = 0; t < agreed.size(); ++t)
+        threads.emplace_back([&, t] {
+            TPixelGraphic image;
+            image.LoadFromFile(files[t % files.size()]);
+            const TRefImage got = ToReference(image);
+            const TRefImage& want = alone[t % files.size()];
+            agreed[t] = got.Width == want.Width && got.Pixels == want.Pixels;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(agreed, std::vector<int>(agreed.size(), 1));
+}
