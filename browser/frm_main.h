@@ -36,6 +36,7 @@
 #include <random>
 
 class QAction;
+class QDrag;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -178,6 +179,8 @@ public:
     void PopDirPopup(const QPoint& at);
     // Tests take the menu instead of it being shown.
     std::function<void(QMenu& menu)> OnDirPopup;
+    // Tests answer a folder dragged out of the tree instead of the desktop.
+    std::function<Qt::DropAction(QDrag& drag, Qt::DropActions offered)> OnTreeDrag;
     // Tests take the zoom pop-up menu instead of it being shown.
     std::function<void(QMenu& menu)> OnZoomPopup;
     void puCreateSubDirClick();

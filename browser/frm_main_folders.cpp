@@ -132,8 +132,9 @@ void TfrmMain::StartTreeDrag() {
     auto* drag = new QDrag(FTree);
     drag->setMimeData(data);
     setAcceptDrops(false); // not onto this window itself
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     const Qt::DropAction done =
-        drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+        OnTreeDrag ? OnTreeDrag(*drag, offered) : drag->exec(offered, Qt::CopyAction);
     setAcceptDrops(true);
     const QString text = done == Qt::CopyAction   ? "Copied successfully"
                          : done == Qt::MoveAction ? "Moved successfully"

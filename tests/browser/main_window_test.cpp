@@ -25,12 +25,14 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QDrag>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -41,6 +43,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -673,6 +676,53 @@ TEST_F(MainWindow, TreeMenuCreatesAFolderAndOffersNothingForTheRoot) {
     host.SetTreeFolder("/");
     Window->PopDirPopup({});
     EXPECT_EQ(enabled, QStringList({"puCreateSubDir", "Refresh1"}));
+    Close();
+}
+
+// A folder dragged ten pixels out of the tree goes as its file URL, for copying, moving or
+// linking; the file label tells what the drop did.
+TEST_F(MainWindow, AFolderDraggedOutOfTheTreeGoesAsItsURL) {
+    WriteImage("a.bmp", 10);
+    Store("LastDir", Home.Path() + "pics/");
+    Store("GetStarted", "False");
+    Store("TipsOnStart", "False");
+    Start();
+    auto* tree = Child<QTreeView>("directorylist");
+    const QModelIndex pics =
+        static_cast<TFolderTreeModel*>(tree->model())->IndexOf(Home.Path() + "pics");
+    ASSERT_TRUE(pics.isValid());
+    const QPoint at = tree->visualRect(pics).center();
+    const struct {
+        Qt::DropAction Done;
+        QString Label;
+    } cases[] = {{Qt::CopyAction, "Copied successfully"},
+                 {Qt::MoveAction, "Moved successfully"},
+                 {Qt::LinkAction, "Link created successfully"},
+                 {Qt::IgnoreAction, "unchanged"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label.toStdString());
+        Child<QLabel>("lblFile")->setText("unchanged");
+        QList<QUrl> urls;
+        Qt::DropActions offered;
+        Window->OnTreeDrag = [&](QDrag& drag, Qt::DropActions actions) {
+            urls = drag.mimeData()->urls();
+            offered = actions;
+            return c.Done;
+        };
+        QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &press);
+        const QPoint to = at + QPoint(12, 0);
+        QMouseEvent move(QEvent::MouseMove, to, tree->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(Home.Path() + "pics")});
+        EXPECT_EQ(offered, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+        EXPECT_EQ(Child<QLabel>("lblFile")->text(), c.Label);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, tree->viewport()->mapToGlobal(to),
+                            Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &release);
+    }
     Close();
 }
 
