@@ -4,6 +4,7 @@
 // library allocates anything, and its 8-bit RGB or RGBA rows are composited over the image's
 // background as the PNG reader does.
 
+#include "alpha_composite.h"
 #include "row_sink.h"
 
 #include <cstdint>
@@ -16,11 +17,12 @@ struct TPGRGBARows {
     bool Premultiplied = false; // colours already multiplied by their alpha
 };
 
-// One colour channel over the background, rounded as the PNG library composites.
+// One colour channel over the background, rounded as the PNG library composites; a
+// premultiplied colour is clamped, as it may exceed its alpha in a damaged file.
 inline uint8_t PGComposite(uint32_t value, uint32_t alpha, uint32_t background,
                            bool premultiplied) {
-    const uint32_t mixed =
-        (premultiplied ? value * 255 : value * alpha) + background * (255 - alpha) + 128;
+    if (!premultiplied) return PGCompositeOver(value, alpha, background);
+    const uint32_t mixed = value * 255 + background * (255 - alpha) + 128;
     const uint32_t v = (mixed + (mixed >> 8)) >> 8;
     return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
