@@ -4,6 +4,7 @@
 #include "exif_preview.h"
 #include "format_registry.h"
 #include "jpeg_format.h"
+#include "orientation.h"
 #include "pg_display_copy.h"
 #include "pg_qt_view.h"
 #include "pg_stream.h"
@@ -69,7 +70,7 @@ std::unique_ptr<TPixelGraphic> exifPreview(TStream& stream, const TPGImageInfo& 
     } catch (const std::exception&) {
         return nullptr;
     }
-    TurnUpright(*image, orientation);
+    PGOrientImage(*image, orientation);
     return image;
 }
 

@@ -86,17 +86,3 @@ std::vector<uint8_t> ReadJPEGExifBlock(TStream& stream) {
     stream.SetPosition(start);
     return block;
 }
-
-void TurnUpright(TPixelGraphic& image, int orientation) {
-    // Mirrored orientations are a mirror image of a turned one: 2 of 1, 4 of 3, 5 of 8, 7 of 6.
-    if (orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7)
-        image.FlipHorizontal();
-    const int turn = orientation == 3 || orientation == 4   ? 180
-                     : orientation == 6 || orientation == 7 ? 90
-                     : orientation == 5 || orientation == 8 ? 270
-                                                            : 0;
-    if (turn == 0) return;
-    TPixelGraphic stored;
-    stored.Assign(&image);
-    image.Rotate(true, stored, turn);
-}

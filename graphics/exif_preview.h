@@ -1,10 +1,9 @@
 #pragma once
 // The preview an Exif block may carry in its second directory (a small JPEG inside the block),
 // with the picture size the block states; the Exif block of a JPEG stream, found from the markers
-// before the first scan without decoding; and turning a picture upright by an Exif orientation.
+// before the first scan without decoding.
 
 #include "pg_stream.h"
-#include "pixel_graphic.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,5 +20,3 @@ std::optional<TExifPreview> FindExifPreview(std::span<const uint8_t> tiff);
 // The TIFF block of the stream's first Exif APP1 segment; empty when there is none. The stream is
 // back at its position afterwards.
 std::vector<uint8_t> ReadJPEGExifBlock(TStream& stream);
-// Turns a picture stored as the orientation (1..8) says into the upright picture.
-void TurnUpright(TPixelGraphic& image, int orientation);

@@ -1,10 +1,11 @@
 // The Exif preview: found in both byte orders and never read past a damaged block, the Exif
-// segment found among a JPEG's markers, and the eight orientations turned as the JPEG reader
-// turns its own pictures.
+// segment found among a JPEG's markers, and the eight orientations turned by the shared code as the
+// JPEG reader turns its own pictures.
 
 #include "exif_builder.h"
 #include "exif_preview.h"
 #include "jpeg_format.h"
+#include "orientation.h"
 #include "pg_stream.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,16 @@ TEST(ExifPreview, TheSegmentIsFoundAmongTheMarkersAndTheStreamStaysWhereItWas) {
     }
 }
 
-TEST(ExifPreview, TurnUprightMatchesTheReaderForEveryOrientation) {
+// A preview is turned by the shared orientation code, which must agree with the JPEG reader's
+// own turning of its rows.
+TEST(ExifPreview, TurningUprightMatchesTheReaderForEveryOrientation) {
     const std::vector<uint8_t> jpeg = quadrantsJpeg();
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
         TMemoryStream stored(jpeg), tagged(WithExif(jpeg, ExifBlock(orientation, 16, 8, {1})));
         TPixelGraphic turned, reference;
         LoadJPEGScaled(stored, turned, {});
-        TurnUpright(turned, orientation);
+        PGOrientImage(turned, orientation);
         LoadJPEGScaled(tagged, reference, {});
         ASSERT_EQ(turned.Width(), reference.Width());
         ASSERT_EQ(turned.Height(), reference.Height());
