@@ -46,6 +46,7 @@ bool tagAt(std::span<const uint8_t> data, size_t at, const char* tag) {
 struct TContainer {
     bool Complete = false; // the file holds every byte its RIFF size declares
     bool Animated = false;
+    bool ImageChunk = false; // a still's bitstream chunk begins inside the file
     int FrameChunks = 0;
 };
 
@@ -72,6 +73,7 @@ TContainer walkContainer(std::span<const uint8_t> data) {
         if (tagAt(data, at, "VP8X") && size > 0 && at + chunkHeaderSize < end)
             c.Animated = data[at + chunkHeaderSize] & animationFlag;
         if (tagAt(data, at, "ANMF")) ++c.FrameChunks;
+        c.ImageChunk = c.ImageChunk || tagAt(data, at, "VP8 ") || tagAt(data, at, "VP8L");
         at = payloadEnd + (size & 1);
     }
     return c;
@@ -250,6 +252,10 @@ TWebPFile ParseWebP(std::span<const uint8_t> Data) {
     if (c.Animated && c.Complete && c.FrameChunks == 0)
         WebPError(PGLangStr(msgIsEmpty, "Animation"));
     if (c.FrameChunks > WebPMaxFrames) WebPError(PGLangStr(msgOutOfRange, "Frame count"));
+    // Without its bitstream a still has only the extended header's canvas size, which may claim
+    // gigabytes for a file of a few bytes: nothing is set up for it.
+    if (!c.Animated && !c.ImageChunk)
+        WebPError(c.Complete ? PGLangStr(msgIsEmpty, "Image") : PGLangStr(msgUnexpectedEOF));
     return c.Animated ? parseAnimation(Data) : parseStill(Data);
 }
 

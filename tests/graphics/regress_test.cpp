@@ -44,6 +44,8 @@ void operator delete(void* p, size_t) noexcept {
 TEST(Regress, FuzzerFindsGiveTheirMessagesWithinSmallAllocations) {
     const std::pair<const char*, const char*> cases[] = {
         {"tiff-huge-sample-count-without-bits-per-sample.tif", "TIFF: Invalid SamplesPerPixel"},
+        {"webp-extended-header-of-a-huge-canvas-cut-before-the-bitstream.webp",
+         "WebP: Unexpected end of file"},
     };
     for (const auto& [file, message] : cases) {
         SCOPED_TRACE(file);

@@ -337,6 +337,13 @@ TEST(WebpReader, DamagedFilesSayWhatIsWrong) {
              return b;
          }(),
          "WebP: Invalid size of canvas"},
+        {"extended header of a huge still and no bitstream",
+         [] {
+             std::vector<uint8_t> header = animatedHeader(60000, 30000);
+             header[0] = 0x10; // alpha, not animated
+             return riffOf({{"VP8X", header}});
+         }(),
+         "WebP: Image is empty"},
         {"animation without frames",
          riffOf({{"VP8X", animatedHeader(8, 8)}, {"ANIM", std::vector<uint8_t>(6, 0)}}),
          "WebP: Animation is empty"},
