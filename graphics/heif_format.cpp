@@ -162,7 +162,21 @@ public:
             e.subcode == heif_suberror_Unsupported_codec)
             throw EPGHEIFFileFormatReader(HEIFMissingDecoderMessage(FCodec));
         if (e.subcode == heif_suberror_End_of_data) fail(PGLangStr(msgUnexpectedEOF));
+        if (e.subcode == heif_suberror_Security_limit_exceeded)
+            fail(PGLangStr(msgInvalidSize, "canvas"));
         fail(e.message ? e.message : PGLangStr(msgUnknownSubformat));
+    }
+
+    // A grid or an overlay is composed on a canvas of the size its own data gives, and a tile
+    // decodes to the size its bitstream gives, neither being the size checked against the limits.
+    // Neither may exceed the picture they make by more than one coding block (at most 128
+    // pixels), the padding an encoder adds to a picture smaller than its block.
+    void LimitCanvasTo(const Handle& picture) {
+        constexpr int largestBlock = 128;
+        const int side = std::max(heif_image_handle_get_ispe_width(picture.get()),
+                                  heif_image_handle_get_ispe_height(picture.get()));
+        heif_context_set_maximum_image_size_limit(FContext.get(),
+                                                  std::min(side, 1 << 30) + largestBlock + 1);
     }
 
     [[noreturn]] void fail(const std::string& detail) const {
@@ -258,6 +272,7 @@ void decodeInto(HeifFile& file, const Handle& picture, TPixelGraphic& image) {
     const bool alpha = heif_image_handle_has_alpha_channel(picture.get()) != 0;
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
+    file.LimitCanvasTo(picture);
     heif_image* decoded = nullptr;
     file.check(heif_decode_image(picture.get(), &decoded, heif_colorspace_RGB,
                                  alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,

@@ -126,6 +126,18 @@ std::vector<uint8_t> WithDeclaredSize(const std::string& file, uint32_t w, uint3
     return bytes;
 }
 
+// The file with the canvas of its grid (heif-enc writes odd sizes as a grid of one tile, its
+// layout in 'idat') set apart from the size the container declares.
+std::vector<uint8_t> WithGridCanvas(const std::string& file, uint16_t w, uint16_t h) {
+    std::vector<uint8_t> bytes = ReadFileBytes(Heif(file));
+    const auto idat = std::search(bytes.begin(), bytes.end(), "idat", "idat" + 4);
+    const size_t grid = size_t(idat - bytes.begin()) + 4;
+    EXPECT_LE(grid + 8, bytes.size());
+    const uint8_t sizes[4] = {uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h)};
+    std::copy_n(sizes, 4, bytes.begin() + std::ptrdiff_t(grid + 4));
+    return bytes;
+}
+
 // The file with its major brand replaced.
 std::vector<uint8_t> WithMajorBrand(const std::string& file, const char* brand) {
     std::vector<uint8_t> bytes = ReadFileBytes(Heif(file));
@@ -161,6 +173,10 @@ TEST(HeifErrors, NameTheFormatAndWhatIsWrong) {
         // 30000 x 30000 at three bytes a pixel is beyond the cap; refused before decoding.
         {"declared beyond the cap", [] { return WithDeclaredSize("lossy.heic", 30000, 30000); }, 0,
          0, tooLarge},
+        // The library would compose 20000 x 20000 for a picture of 35 x 27.
+        {"grid canvas beyond the declared size",
+         [] { return WithGridCanvas("lossy.heic", 20000, 20000); }, 0, 0,
+         "HEIF: " + PGLangStr(msgInvalidSize, "canvas")},
         {"index beyond the images", [] { return ReadFileBytes(Heif("two.heic")); }, 0, 2,
          "HEIF: " + PGLangStr(msgInvalid, "Index")},
         {"brand of no image format", [] { return WithMajorBrand("lossy.heic", "qt  "); }, 0, 0,
