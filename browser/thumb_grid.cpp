@@ -331,10 +331,14 @@ void TlbxThumbGrid::requestVisible() {
             paths << FList->PathAt(i);
     };
     add(first, first + perScreen);
-    // A screenful ahead in the direction of the last scroll.
-    if (FScrollDirection > 0)
+    // A screenful ahead in the direction of the last scroll, once the one in view is complete:
+    // asked earlier, its jobs would run beside the last of the screen's and finish first.
+    const bool complete = std::all_of(paths.cbegin(), paths.cend(), [&](const QString& path) {
+        return FProducer.Thumb(path).has_value();
+    });
+    if (complete && FScrollDirection > 0)
         add(first + perScreen, first + 2 * perScreen);
-    else
+    else if (complete)
         for (int i = first - 1; i >= std::max(first - perScreen, 0); --i) paths << FList->PathAt(i);
     FProducer.Request(paths, FGeneration);
 }

@@ -156,4 +156,21 @@ TEST_F(ThumbGridTest, PaintedCellsGetTheirThumbnailWithAShadow) {
     EXPECT_EQ(At(shown, {7 + 90, 40}), QColor(128, 128, 128));
 }
 
+// The screenful ahead is asked for only once the one in view is complete: asked together, a
+// job ahead ran beside the last of the screen's and could finish before it.
+TEST_F(ThumbGridTest, TheScreenAheadIsAskedOnceTheScreenInViewIsComplete) {
+    QStringList paths;
+    for (int i = 0; i < 60; ++i) paths << QString("/nowhere/%1.jpg").arg(i);
+    List.SetPaths(paths);
+    Grid.SetThumbDisplayType(tdtLargeIcon);
+    Grab(); // cells of 107 x 107 in 400 x 300: three columns, rows 0-2 in view
+    EXPECT_EQ(Grid.Producer().Pending(), 9) << "the rows in view alone";
+    // Once they are in, the paint their arrival asks for adds rows 3-5.
+    const QDeadlineTimer deadline(10000);
+    while (!Grid.Producer().Thumb(paths[17]) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(Grid.Producer().Thumb(paths[17]));
+    EXPECT_FALSE(Grid.Producer().Thumb(paths[18])) << "one screen ahead, no more";
+}
+
 } // namespace
