@@ -8,6 +8,7 @@
 #include "pg_display_copy.h"
 #include "pg_qt_view.h"
 #include "pg_stream.h"
+#include "pixel_budget.h"
 #include "safe_file.h"
 #include "thumb_dimensions.h"
 #include "thumb_files.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -77,6 +79,11 @@ std::unique_ptr<TPixelGraphic> exifPreview(TStream& stream, const TPGImageInfo& 
 // The picture of a file, reduced on the way where the format allows; nullptr on failure.
 std::unique_ptr<TPixelGraphic> decode(const QString& path, TStream& stream,
                                       const TPGImageInfo& info, QSize box, const TThumbStop& stop) {
+    const int scale = IsJpegName(path) ? JpegScaleFor({info.Width, info.Height}, box) : 1;
+    // Decodes side by side share a budget: the declared picture, a JPEG at the scale it decodes to.
+    const int64_t bytes = std::max<int64_t>(int64_t{info.Width} * info.Height * 4, 0);
+    const TPGPixelLease lease = TPGPixelBudget::Shared().Acquire(bytes / (scale * scale), stop);
+    if (!lease) return nullptr;
     auto image = std::make_unique<TPixelGraphic>();
     image->OnProgress = [&](TPixelGraphic&, int, int, bool& abort) {
         if (stop()) abort = true;
@@ -87,7 +94,7 @@ std::unique_ptr<TPixelGraphic> decode(const QString& path, TStream& stream,
             image->SetReadWarningAction(pgwaIgnore); // a truncated file shows what is there
             TJPGDecodeOptions options;
             options.Performance = jpgBestSpeed;
-            options.ScaleDenom = JpegScaleFor({info.Width, info.Height}, box);
+            options.ScaleDenom = scale;
             LoadJPEGScaled(stream, *image, options);
         } else {
             TPGCallOptions options;
