@@ -44,7 +44,8 @@ void registerCodecs() {
     for (const char* file :
          {"photo-L.bmp", "photo-M.bmp", "photo-M8.bmp", "photo-L.jpg", "photo-L.png", "photo-L.tif",
           "photo-L.tga", "photo-L.ppm", "photo-L.pcx", "photo-12MP.webp", "photo-12M.avif",
-          "photo-12M.heic", "photo-12M.jxl"}) {
+          "photo-12M.heic", "photo-12M.jxl", "photo-L-lzw.tif", "photo-L-deflate.tif",
+          "photo-12MP.jpg"}) {
         const auto path = dataDir() / file;
         add(std::string("decode/") + file, file, [path](benchmark::State& s) {
             for (auto _ : s) decodeAll(path);
@@ -60,6 +61,14 @@ void registerCodecs() {
                 frames.ReadFrame(index, image);
                 benchmark::DoNotOptimize(image.Bits());
             }
+        }
+    });
+    // What a viewer shows first: the first frame alone.
+    add("decode-first/anim.gif", "anim.gif", [](benchmark::State& s) {
+        for (auto _ : s) {
+            TPixelGraphic image;
+            image.LoadFromFile(dataDir() / "anim.gif", 0);
+            benchmark::DoNotOptimize(image.Bits());
         }
     });
     // The same animation as the main window shows it: each frame composited on the screen.
@@ -97,6 +106,19 @@ void registerCodecs() {
                 }
             });
     }
+    add("encode/photo-L-progressive.jpg", "photo-L.bmp", [](benchmark::State& s) {
+        TPixelGraphic image;
+        image.LoadFromFile(dataDir() / "photo-L.bmp");
+        TPGCallOptions options;
+        options.JPEGQuality = 75;
+        options.JPEGProgressive = true;
+        image.SetCallOptions(options);
+        for (auto _ : s) {
+            TMemoryStream stream;
+            image.SaveToStreamAs(stream, "jpg");
+            benchmark::DoNotOptimize(stream.Data().data());
+        }
+    });
     // WebP at the quality cwebp is given, from the 12-megapixel picture cwebp encodes.
     add("encode/photo-12MP.webp", "photo-12MP.ppm", [](benchmark::State& s) {
         TPixelGraphic image;
