@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -57,8 +58,12 @@ size_t walkSubBlocks(Bytes d, size_t pos, F&& f) {
 // Walks the blocks of a file held in memory; frames are located, not decoded.
 class Parser {
 public:
-    explicit Parser(Bytes data) : FData(data) {}
+    // With a limit, parsing ends after that many frames.
+    explicit Parser(Bytes data, size_t frameLimit = SIZE_MAX)
+        : FData(data), FFrameLimit(frameLimit) {}
     TGifFile Parse();
+    // Where parsing stopped.
+    size_t Position() const { return FPos; }
 
 private:
     bool has(size_t n) const { return FData.size() - FPos >= n; }
@@ -68,6 +73,7 @@ private:
     bool frame();
 
     Bytes FData;
+    size_t FFrameLimit;
     size_t FPos = 0;
     TGifFile FGif;
     Bytes FGlobalTable;
@@ -89,7 +95,7 @@ TGifFile Parser::Parse() {
         FGlobalTable = FData.subspan(FPos, size);
         FPos += size;
     }
-    while (FPos < FData.size()) {
+    while (FPos < FData.size() && FGif.Frames.size() < FFrameLimit) {
         const uint8_t introducer = FData[FPos++];
         const bool goOn = introducer == '!' ? extension() : introducer == ',' && frame();
         if (!goOn) break;
@@ -320,6 +326,15 @@ void decodeFrame(const TGifFile::Frame& f, Bytes data, TPixelGraphic& image,
     });
 }
 
+// Appends up to count bytes; false once the stream has ended.
+bool readMore(TStream& s, std::vector<uint8_t>& data, size_t count) {
+    const size_t had = data.size();
+    data.resize(had + count);
+    const int64_t got = s.Read(data.data() + had, int64_t(count));
+    data.resize(had + size_t(std::max<int64_t>(got, 0)));
+    return got == int64_t(count);
+}
+
 std::vector<uint8_t> readAll(TStream& s) {
     std::vector<uint8_t> data(size_t(s.Remaining()));
     data.resize(size_t(s.Read(data.data(), int64_t(data.size()))));
@@ -352,7 +367,20 @@ bool tGifFileFormatReader::IsFormat(const TPGHeader& Header) const {
 
 void tGifFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int Index) const {
     TPGProgressScope progress(Image);
-    const std::vector<uint8_t> data = readAll(Stream);
+    std::vector<uint8_t> data;
+    // A frame is read from the file's first bytes that hold it whole, so the first picture of a
+    // long animation does not read the rest; the whole file when they never do.
+    for (size_t chunk = size_t(1) << 18; readMore(Stream, data, chunk); chunk *= 2) {
+        if (Index < 0) continue;
+        try {
+            Parser prefix(data, size_t(Index) + 1);
+            const TGifFile gif = prefix.Parse();
+            if (gif.Frames.size() > size_t(Index) && prefix.Position() < data.size())
+                return decodeIndex(gif, data, Index, Image, progress, true);
+        } catch (const EPixelGraphic&) {
+            // A later frame may make the file readable: read on.
+        }
+    }
     decodeIndex(Parser(data).Parse(), data, Index, Image, progress, true);
 }
 

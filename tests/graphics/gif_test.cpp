@@ -387,6 +387,69 @@ TEST(Gif, OneDamagedFrameLeavesTheOthers) {
     EXPECT_EQ(infoError(bytes, 4), "Index out of bounds");
 }
 
+// A comment of the given number of full sub-blocks: bulk between frames.
+std::vector<uint8_t> comment(int blocks) {
+    std::vector<uint8_t> c{0x21, 0xFE};
+    for (int i = 0; i < blocks; ++i) {
+        c.push_back(255);
+        c.insert(c.end(), 255, 'x');
+    }
+    c.push_back(0);
+    return c;
+}
+
+// Counts what a reader takes from it.
+class TCountingStream : public TBorrowedStream {
+public:
+    using TBorrowedStream::TBorrowedStream;
+    int64_t Read(void* buffer, int64_t count) override {
+        const int64_t got = TBorrowedStream::Read(buffer, count);
+        Taken += got;
+        return got;
+    }
+    int64_t Taken = 0;
+};
+
+// A frame is read from the first bytes of the file that hold it, so the first picture of a long
+// animation does not read the rest; a file whose first bytes do not make a GIF is read whole.
+TEST(Gif, AFrameIsReadFromTheBytesThatHoldIt) {
+    const std::vector<uint8_t> bytes = GifBuilder(2)
+                                           .Frame(2, 1, literals(2, {1, 2}))
+                                           .Raw(comment(2400)) // 612,000 bytes
+                                           .Frame(3, 1, literals(2, {3, 0, 3}))
+                                           .Raw(comment(2400))
+                                           .Done();
+    // The first frame claims more pixels than its data carries: only the whole file shows the
+    // second, so the first stays empty without an error, as it always did.
+    const std::vector<uint8_t> firstDamaged = GifBuilder(2)
+                                                  .Frame(65535, 65535, literals(2, {1, 2}))
+                                                  .Raw(comment(2400))
+                                                  .Frame(3, 1, literals(2, {3, 0, 3}))
+                                                  .Done();
+    struct Case {
+        const char* Name;
+        int Index;
+        std::vector<uint32_t> Pixels;
+        size_t MostTaken;
+    } cases[] = {
+        {"first frame, from the first chunk", 0, {1, 2}, size_t(1) << 18},
+        {"frame after the first chunk", 1, {3, 0, 3}, 3 * (size_t(1) << 18)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCountingStream stream(bytes);
+        TPixelGraphic image;
+        EXPECT_EQ(ErrorOf([&] { gifReader.ReadImage(stream, image, c.Index); }), "");
+        EXPECT_EQ(allPixels(image), c.Pixels);
+        EXPECT_LE(size_t(stream.Taken), c.MostTaken);
+    }
+    TCountingStream stream(firstDamaged);
+    TPixelGraphic image;
+    EXPECT_EQ(ErrorOf([&] { gifReader.ReadImage(stream, image, 0); }), "");
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(size_t(stream.Taken), firstDamaged.size());
+}
+
 TEST(Gif, SubBlocksRunningPastTheEndAreCut) {
     // The last sub-block claims 200 bytes and the file stops after three of them.
     std::vector<uint8_t> data = literals(2, {1, 2, 3, 1});
