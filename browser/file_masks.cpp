@@ -22,6 +22,9 @@ constexpr TFilterCommand Filters[] = {{"mkFilterAll", ""},
                                       {"mkFilterBMP", "*.BMP;*.RLE;*.DIB"},
                                       {"mkFilterICO", "*.ICO"},
                                       {"mkFilterWMF", "*.WMF;*.EMF"},
+                                      {"mkFilterWebP", "*.WEBP"},
+                                      {"mkFilterHEIF", "*.HEIC;*.HEIF;*.AVIF"},
+                                      {"mkFilterJXL", "*.JXL"},
                                       {"mkFilterFalse", "*.GLM;*.PIX;*.QTE;*.X;*.XXX"}};
 
 } // namespace

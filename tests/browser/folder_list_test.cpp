@@ -2,6 +2,7 @@
 // across rebuilds and the texts that describe it.
 
 #include "file_list_model.h"
+#include "file_masks.h"
 #include "folder_list.h"
 #include "options_string.h"
 
@@ -37,6 +38,28 @@ TEST(FolderList, AcceptsFilesByTheirExtension) {
     for (const TCase& c : cases)
         EXPECT_EQ(AcceptsFile(c.Name, c.Filter, c.FalseExt), c.Accepted)
             << c.Name << " " << c.Filter << " " << c.FalseExt;
+}
+
+// Each File Filter command lists its formats, and a stored filter ticks the command it came
+// from again.
+TEST(FolderList, FilterCommandsListTheirFormatsAndTickThemselves) {
+    for (const TFilterCommand& command : FilterCommands())
+        EXPECT_EQ(TickedFilterCommand(QString::fromLatin1(command.Filter)), command.Name);
+    struct TCase {
+        const char* Command;
+        const char* Name;
+        bool Accepted;
+    };
+    const TCase cases[] = {
+        {"mkFilterWebP", "a.WebP", true}, {"mkFilterWebP", "a.jpg", false},
+        {"mkFilterHEIF", "b.heic", true}, {"mkFilterHEIF", "b.HEIF", true},
+        {"mkFilterHEIF", "b.avif", true}, {"mkFilterHEIF", "b.webp", false},
+        {"mkFilterJXL", "c.jxl", true},   {"mkFilterJXL", "c.jpg", false},
+        {"mkFilterWMF", "d.emf", true},   {"mkFilterAll", "e.jxl", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(AcceptsFile(c.Name, *FilterOfCommand(c.Command), false), c.Accepted)
+            << c.Command << " " << c.Name;
 }
 
 TEST(FolderList, SupportedFormatsWithAndWithoutTheUnsaveableOnes) {
