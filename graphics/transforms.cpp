@@ -2,6 +2,7 @@
 // destination may have any pixel format.
 
 #include "pixel_graphic.h"
+#include "quarter_turn.h"
 
 #include <algorithm>
 #include <array>
@@ -442,40 +443,113 @@ bool bilinear(const BlockReader& block, const TPixelGraphic& dest, int x, int y,
     return true;
 }
 
-// A quarter turn of the whole source into a destination of exactly the turned size, same format
-// and palette: a pure permutation of stored values. Each band of rows done is a progress step;
-// answers false when a handler asked to stop.
-bool turnValues(TPixelGraphic& dest, const TPixelGraphic& source, int quarters,
-                TPGProgressScope& progress) {
-    const int w = dest.Width(), h = dest.Height(), sh = source.Height();
-    const int bytes = dest.PixelFormat() == pf24Bit ? 3 : 1;
-    const bool whole = dest.PixelFormat() >= pf8Bit;
-    constexpr int tile = 64;
-    for (int ty = 0; ty < h; ty += tile) {
-        for (int tx = 0; tx < w; tx += tile)
-            for (int y = ty; y < std::min(ty + tile, h); ++y) {
-                uint8_t* row = dest.ScanLine(y);
-                for (int x = tx; x < std::min(tx + tile, w); ++x) {
-                    static constexpr int none = 0, quarter = 1, half = 2;
-                    const int sx = quarters == none      ? x
-                                   : quarters == quarter ? y
-                                   : quarters == half    ? w - 1 - x
-                                                         : h - 1 - y;
-                    const int sy = quarters == none      ? y
-                                   : quarters == quarter ? sh - 1 - x
-                                   : quarters == half    ? h - 1 - y
-                                                         : x;
-                    if (whole)
-                        std::memcpy(row + bytes * static_cast<int64_t>(x),
-                                    source.ScanLine(sy) + bytes * static_cast<int64_t>(sx), bytes);
-                    else
-                        dest.SetPixel(x, y, source.GetPixel(sx, sy));
-                }
-            }
-        if (progress.Step(std::min(ty + tile, h) - 1, h - 1)) return false;
+// One destination row of a rotation: columns firstX.. from the source point (sx0, sy0), which
+// moves by (cos, -sin) per column.
+struct RotationRow {
+    int Y, FirstX, Count;
+    double Sx0, Sy0, Cos, Sin;
+    double Sx(int i) const { return Sx0 + i * Cos; }
+    double Sy(int i) const { return Sy0 - i * Sin; }
+};
+
+// The row by the floating-point rule, any formats.
+void rotateRowExact(TPixelGraphic& dest, const BlockReader& block, const RotationRow& row,
+                    bool interpolate, std::vector<uint32_t>& colors, std::vector<char>& keep) {
+    for (int i = 0; i < row.Count; ++i) {
+        const double sx = row.Sx(i), sy = row.Sy(i);
+        if (interpolate) {
+            keep[i] = bilinear(block, dest, row.FirstX + i, row.Y, sx, sy, colors[i]);
+        } else {
+            const int rx = roundEven(sx), ry = roundEven(sy);
+            keep[i] = block.Inside(rx, ry);
+            if (keep[i]) colors[i] = block.At(rx, ry);
+        }
     }
-    return true;
+    storeColors(dest, row.Y, row.FirstX, colors, keep);
 }
+
+// Bilinear rows between true-colour images in fixed point. The source point advances by integer
+// increments with 32 fraction bits and the weights keep 20 of them, so the blend of four bytes
+// is exact for a point within a known distance of the one the floating-point rule computes; a
+// blend moves by at most 255 levels per pixel of distance. Where a channel lands within that
+// margin of a rounding boundary, or the four pixels are not all inside the block, the pixel
+// takes the floating-point rule: the output is the same, without floating point per pixel.
+class FixedBilinearRow {
+public:
+    static constexpr int FractionBits = 32, WeightBits = 20, SumBits = 2 * WeightBits;
+
+    FixedBilinearRow(TPixelGraphic& dest, const BlockReader& block, const RotationRow& row)
+        : FDest(dest), FBlock(block), FRow(row), FTop(block.Source.ScanLine(0)),
+          FStride(block.Source.BytesPerRow()) {}
+
+    // False, with nothing written, when the row's points are too far out for the fixed point.
+    bool Run() {
+        const int last = FRow.Count - 1;
+        for (double v : {FRow.Sx(0), FRow.Sx(last), FRow.Sy(0), FRow.Sy(last)})
+            if (!(std::abs(v) < Range)) return false;
+        const int64_t x0 = toFixed(FRow.Sx0), dx = toFixed(FRow.Cos);
+        const int64_t y0 = toFixed(FRow.Sy0), dy = toFixed(-FRow.Sin);
+        FSlack = slackFor(FRow.Count);
+        uint8_t* out = FDest.ScanLine(FRow.Y) + 3 * int64_t(FRow.FirstX);
+        for (int i = 0; i < FRow.Count; ++i, out += 3) {
+            const int64_t x = x0 + i * dx, y = y0 + i * dy;
+            const int k = int(x >> FractionBits), m = int(y >> FractionBits);
+            if (k + 2 < FBlock.X0 || k - 1 > FBlock.X1 || m + 2 < FBlock.Y0 || m - 1 > FBlock.Y1)
+                continue; // no pixel of the block near, by either rule
+            const bool inside = k >= FBlock.X0 && k < FBlock.X1 && m >= FBlock.Y0 && m < FBlock.Y1;
+            if (!inside || !blend(out, k, m, weight(x), weight(y))) exact(out, i);
+        }
+        return true;
+    }
+
+private:
+    static constexpr double Range = 1 << 20;
+    static constexpr uint32_t WeightOne = 1u << WeightBits;
+    static constexpr uint64_t Half = uint64_t(1) << (SumBits - 1);
+
+    static int64_t toFixed(double v) { return std::llround(std::ldexp(v, FractionBits)); }
+    static uint32_t weight(int64_t v) {
+        return uint32_t(v >> (FractionBits - WeightBits)) & (WeightOne - 1);
+    }
+    // Distance, in sum units, within which the exact rule may round the other way: the start
+    // and the increment are each off by half a fixed unit (the increment once per column), the
+    // floating-point sum by about as much, and the weights drop up to 2^-20 pixel.
+    static uint64_t slackFor(int count) {
+        const double offset = std::ldexp(1, -WeightBits) + (count + 3) * std::ldexp(1, -33);
+        const double levels = 255 * 2 * offset + std::ldexp(1, -WeightBits);
+        return uint64_t(std::ceil(std::ldexp(levels, SumBits)));
+    }
+
+    bool blend(uint8_t* out, int k, int m, uint32_t fx, uint32_t fy) const {
+        const uint8_t* upper = FTop - m * FStride + 3 * int64_t(k);
+        const uint8_t* lower = upper - FStride;
+        uint8_t pixel[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t u = upper[c] * (WeightOne - fx) + upper[c + 3] * fx;
+            const uint32_t l = lower[c] * (WeightOne - fx) + lower[c + 3] * fx;
+            const uint64_t sum = uint64_t(u) * (WeightOne - fy) + uint64_t(l) * fy;
+            const uint64_t rest = sum & ((uint64_t(1) << SumBits) - 1);
+            if (rest + FSlack >= Half && rest <= Half + FSlack) return false;
+            pixel[c] = uint8_t((sum >> SumBits) + (rest > Half));
+        }
+        std::memcpy(out, pixel, 3);
+        return true;
+    }
+
+    void exact(uint8_t* out, int i) const {
+        uint32_t color;
+        if (!bilinear(FBlock, FDest, FRow.FirstX + i, FRow.Y, FRow.Sx(i), FRow.Sy(i), color))
+            return;
+        out[0] = PGBlue(color), out[1] = PGGreen(color), out[2] = PGRed(color);
+    }
+
+    TPixelGraphic& FDest;
+    const BlockReader& FBlock;
+    const RotationRow& FRow;
+    const uint8_t* FTop;
+    int64_t FStride;
+    uint64_t FSlack = 0;
+};
 
 } // namespace
 
@@ -499,6 +573,8 @@ void TPixelGraphic::RotatedCopy(double DestCenterX, double DestCenterY, const TP
     int quarters;
     const bool interpolate = FRotateInterpolate && !isQuarterTurn(Angle, quarters);
     const BlockReader block(Source, SourceX, SourceY, SourceWidth, SourceHeight);
+    const bool fixedRows =
+        interpolate && FPixelFormat == pf24Bit && Source.PixelFormat() == pf24Bit;
     std::vector<uint32_t> colors(lastX - firstX + 1);
     std::vector<char> keep(colors.size());
 
@@ -506,20 +582,16 @@ void TPixelGraphic::RotatedCopy(double DestCenterX, double DestCenterY, const TP
     TPGProgressScope progress(*this);
     for (int y = firstY; y <= lastY; ++y) {
         // The source point moves by (cos, -sin) per column: no trigonometry per pixel.
-        const double dy = y - DestCenterY;
-        const double sx0 = (firstX - DestCenterX) * c + dy * s + SourceCenterX;
-        const double sy0 = -(firstX - DestCenterX) * s + dy * c + SourceCenterY;
-        for (int i = 0; i <= lastX - firstX; ++i) {
-            const double sx = sx0 + i * c, sy = sy0 - i * s;
-            if (interpolate) {
-                keep[i] = bilinear(block, *this, firstX + i, y, sx, sy, colors[i]);
-            } else {
-                const int rx = roundEven(sx), ry = roundEven(sy);
-                keep[i] = block.Inside(rx, ry);
-                if (keep[i]) colors[i] = block.At(rx, ry);
-            }
-        }
-        storeColors(*this, y, firstX, colors, keep);
+        const double dx = firstX - DestCenterX, dy = y - DestCenterY;
+        const RotationRow row{y,
+                              firstX,
+                              lastX - firstX + 1,
+                              dx * c + dy * s + SourceCenterX,
+                              -dx * s + dy * c + SourceCenterY,
+                              c,
+                              s};
+        if (!fixedRows || !FixedBilinearRow(*this, block, row).Run())
+            rotateRowExact(*this, block, row, interpolate, colors, keep);
         if (progress.Step(y - firstY, lastY - firstY)) break;
     }
     Changed();
@@ -540,7 +612,7 @@ void TPixelGraphic::Rotate(bool Resize, const TPixelGraphic& Source, double Angl
         TPixelGraphic result;
         result.SetSizeAndFormat(turnedWidth, turnedHeight, FPixelFormat);
         TPGProgressScope progress(*this);
-        if (!turnValues(result, Source, quarters, progress)) return;
+        if (!TurnPixelValues(result, Source, quarters, progress)) return;
         if (FWidth != turnedWidth || FHeight != turnedHeight)
             SetSizeAndFormat(turnedWidth, turnedHeight, FPixelFormat);
         std::swap(FBits, result.FBits); // same size and format: the same block layout

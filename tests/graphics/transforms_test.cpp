@@ -187,11 +187,18 @@ TEST(Transforms, RotationAbortKeepsTheRowsDone) {
     EXPECT_EQ(dest.GetPixel(3, 4), 0u) << "a row after it";
 }
 
+// Quarter turns copy in 64 x 64 blocks and pack 1- and 4-bit pixels into whole bytes: sizes
+// that end inside a block or a byte, and single rows and columns, meet every edge of that.
+// Random values, so that a pixel from the wrong place shows even at 1 bit.
 TEST(Transforms, QuarterTurnsArePermutations) {
-    for (auto [w, h] : {std::pair{4, 2}, {3, 5}}) {
+    std::mt19937 random(11);
+    for (auto [w, h] : {std::pair{4, 2}, {3, 5}, {1, 1}, {131, 1}, {1, 131}, {67, 130}, {64, 65}}) {
         for (uint8_t format : {pf1Bit, pf4Bit, pf8Bit, pf24Bit}) {
             TPixelGraphic source;
             numbered(source, format, w, h);
+            const uint32_t values = format == pf24Bit ? 1u << 24 : source.ColorCount();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) source.SetPixel(x, y, random() % values);
             for (int angle : {90, 180, 270, -90, 360, 450}) {
                 SCOPED_TRACE(testing::Message()
                              << w << "x" << h << " format " << int(format) << " angle " << angle);
@@ -299,6 +306,56 @@ TEST(Transforms, FreeAngleRotation) {
             coloured += c != 0;
         }
     EXPECT_NEAR(coloured, 100, 12) << "the rotated square keeps its area";
+}
+
+// Bilinear rotation from true colour into true colour runs in fixed point and hands the pixels
+// it cannot settle (block edges, a blend close to a rounding boundary, points too far out) to
+// the floating-point rule that a palette source of the same colours always takes: the two must
+// agree to the byte. Noise in source and destination makes every blend, and every edge blend
+// with the destination's own colour, show.
+TEST(Transforms, TrueColourRotationMatchesTheGeneralRoute) {
+    struct Case {
+        const char* Name;
+        int SourceW, SourceH, DestW, DestH;
+        double Angle, DestCX, DestCY, SourceCX, SourceCY;
+        int BlockX = 0, BlockY = 0, BlockW = 0, BlockH = 0; // 0 x 0: the whole source
+    } cases[] = {
+        {"a photo's turn", 37, 23, 41, 37, 17, 20, 18, 18, 11},
+        {"past a half turn", 37, 23, 41, 37, 200.25, 20, 18, 18, 11},
+        {"steep", 23, 37, 45, 30, -71.5, 22, 15, 11, 18},
+        {"one pixel", 1, 1, 3, 3, 30, 1, 1, 0, 0},
+        {"one row", 9, 1, 11, 7, 17, 5, 3, 4, 0},
+        {"one column", 1, 9, 7, 11, -40, 3, 5, 0, 4},
+        {"half-way between pixels", 12, 12, 12, 12, 1e-7, 5.5, 6, 5, 6},
+        {"a block partly outside the source", 20, 20, 24, 24, 33, 12, 12, 16, 4, 12, -3, 15, 10},
+        {"points beyond the fixed-point range", 1048600, 2, 24, 8, 21, 12, 4, 1048590, 1, 1048580,
+         0, 20, 2},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPixelGraphic palette, trueColour;
+        palette.SetSizeAndFormat(c.SourceW, c.SourceH, pf8Bit);
+        palette.SetPaletteCount(256);
+        for (int i = 0; i < 256; ++i) palette.SetPaletteEntry(i, random() & 0xFFFFFF);
+        trueColour.SetSizeAndFormat(c.SourceW, c.SourceH, pf24Bit);
+        for (int y = 0; y < c.SourceH; ++y)
+            for (int x = 0; x < c.SourceW; ++x) {
+                palette.SetPixel(x, y, random() % 256);
+                trueColour.SetPixel(x, y, palette.GetPixelColor(x, y));
+            }
+        TPixelGraphic general, bytes;
+        general.SetSizeAndFormat(c.DestW, c.DestH, pf24Bit);
+        for (int y = 0; y < c.DestH; ++y)
+            for (int x = 0; x < c.DestW; ++x) general.SetPixel(x, y, random() & 0xFFFFFF);
+        bytes.Assign(&general);
+        const int w = c.BlockW ? c.BlockW : c.SourceW, h = c.BlockH ? c.BlockH : c.SourceH;
+        general.RotatedCopy(c.DestCX, c.DestCY, palette, h, w, c.BlockY, c.BlockX, c.SourceCY,
+                            c.SourceCX, c.Angle);
+        bytes.RotatedCopy(c.DestCX, c.DestCY, trueColour, h, w, c.BlockY, c.BlockX, c.SourceCY,
+                          c.SourceCX, c.Angle);
+        EXPECT_TRUE(SamePixels(bytes, ToReference(general)));
+    }
 }
 
 TEST(Transforms, PaletteDestinationsAreDithered) {

@@ -1,0 +1,107 @@
+// A turned image is written row by row while its source is read column by column. Blocks of
+// 64 x 64 pixels keep the 64 source rows one block reads (12 KiB at 24 bits) in the first-level
+// cache while every destination row of the block takes its pixels from them.
+
+#include "quarter_turn.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int blockSize = 64;
+
+// Where destination pixel (x, y) is read: source column Col and stored row Row (the pixel
+// block is bottom-up), both affine in x and y.
+struct Mapping {
+    int64_t Col0, ColX, ColY, Row0, RowX, RowY;
+    int64_t Col(int x, int y) const { return Col0 + ColX * x + ColY * y; }
+    int64_t Row(int x, int y) const { return Row0 + RowX * x + RowY * y; }
+};
+
+// For a destination of width w and height h; the source is h x w for odd quarters.
+Mapping mappingFor(int quarters, int w, int h) {
+    switch (quarters) {
+    case 1: // source (y, w - 1 - x)
+        return {0, 0, 1, 0, 1, 0};
+    case 2: // source (w - 1 - x, h - 1 - y)
+        return {w - 1, -1, 0, 0, 0, 1};
+    case 3: // source (h - 1 - y, x)
+        return {h - 1, 0, -1, w - 1, -1, 0};
+    default: // source (x, y)
+        return {0, 1, 0, h - 1, 0, -1};
+    }
+}
+
+// The source side of one run of destination pixels.
+struct Run {
+    const uint8_t* Stored; // stored row 0 of the source
+    int64_t BytesPerRow;
+    int64_t Col, Row, ColStep, RowStep;
+};
+
+// Whole bytes per pixel: each pixel is copied as it is stored.
+template <int Bytes>
+void copyBytes(uint8_t* out, const Run& r, int count) {
+    const uint8_t* in = r.Stored + r.Row * r.BytesPerRow + r.Col * Bytes;
+    const int64_t step = r.RowStep * r.BytesPerRow + r.ColStep * Bytes;
+    for (int i = 0; i < count; ++i, out += Bytes, in += step) std::memcpy(out, in, Bytes);
+}
+
+// Packed pixels: values are gathered into whole destination bytes. A run starts on a byte
+// boundary; only the last run of a row may end inside a byte, whose padding bits become zero.
+template <int Bits>
+void copyPacked(uint8_t* out, const Run& r, int count) {
+    constexpr int perByte = 8 / Bits;
+    constexpr unsigned mask = (1u << Bits) - 1;
+    const uint8_t* row = r.Stored + r.Row * r.BytesPerRow;
+    const int64_t rowStep = r.RowStep * r.BytesPerRow;
+    int64_t bit = r.Col * Bits;
+    unsigned pending = 0;
+    int held = 0;
+    for (int i = 0; i < count; ++i, row += rowStep, bit += r.ColStep * Bits) {
+        pending = (pending << Bits) | ((row[bit >> 3] >> (8 - Bits - (bit & 7))) & mask);
+        if (++held == perByte) *out++ = static_cast<uint8_t>(pending), pending = 0, held = 0;
+    }
+    if (held > 0) *out = static_cast<uint8_t>(pending << (Bits * (perByte - held)));
+}
+
+template <int Bits>
+bool turn(TPixelGraphic& dest, const TPixelGraphic& source, const Mapping& m,
+          TPGProgressScope& progress) {
+    const int w = dest.Width(), h = dest.Height();
+    for (int by = 0; by < h; by += blockSize) {
+        const int yEnd = std::min(by + blockSize, h);
+        for (int bx = 0; bx < w; bx += blockSize) {
+            const int count = std::min(blockSize, w - bx);
+            for (int y = by; y < yEnd; ++y) {
+                const Run r{source.Bits(), source.BytesPerRow(), m.Col(bx, y), m.Row(bx, y), m.ColX,
+                            m.RowX};
+                uint8_t* out = dest.ScanLine(y) + int64_t(bx) * Bits / 8;
+                if constexpr (Bits >= 8)
+                    copyBytes<Bits / 8>(out, r, count);
+                else
+                    copyPacked<Bits>(out, r, count);
+            }
+        }
+        if (progress.Step(yEnd - 1, h - 1)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TurnPixelValues(TPixelGraphic& dest, const TPixelGraphic& source, int quarters,
+                     TPGProgressScope& progress) {
+    const Mapping m = mappingFor(quarters, dest.Width(), dest.Height());
+    switch (dest.PixelFormat()) {
+    case pf1Bit:
+        return turn<1>(dest, source, m, progress);
+    case pf4Bit:
+        return turn<4>(dest, source, m, progress);
+    case pf8Bit:
+        return turn<8>(dest, source, m, progress);
+    default:
+        return turn<24>(dest, source, m, progress);
+    }
+}
