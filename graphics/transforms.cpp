@@ -480,66 +480,74 @@ public:
 
     FixedBilinearRow(TPixelGraphic& dest, const BlockReader& block, const RotationRow& row)
         : FDest(dest), FBlock(block), FRow(row), FTop(block.Source.ScanLine(0)),
-          FStride(block.Source.BytesPerRow()) {}
+          FStride(block.Source.BytesPerRow()),
+          FOut(dest.ScanLine(row.Y) + 3 * int64_t(row.FirstX)) {}
 
-    // False, with nothing written, when the row's points are too far out for the fixed point.
-    bool Run() {
+    // Points too far out for the fixed point take the floating-point rule.
+    void Run() {
         const int last = FRow.Count - 1;
         for (double v : {FRow.Sx(0), FRow.Sx(last), FRow.Sy(0), FRow.Sy(last)})
-            if (!(std::abs(v) < Range)) return false;
+            if (!(std::abs(v) < Range)) {
+                for (int i = 0; i <= last; ++i) exact(i);
+                return;
+            }
         const int64_t x0 = toFixed(FRow.Sx0), dx = toFixed(FRow.Cos);
         const int64_t y0 = toFixed(FRow.Sy0), dy = toFixed(-FRow.Sin);
-        FSlack = slackFor(FRow.Count);
-        uint8_t* out = FDest.ScanLine(FRow.Y) + 3 * int64_t(FRow.FirstX);
-        for (int i = 0; i < FRow.Count; ++i, out += 3) {
+        const uint64_t slack = slackFor(FRow.Count);
+        const int left = FBlock.X0, right = FBlock.X1, top = FBlock.Y0, bottom = FBlock.Y1;
+        for (int i = 0; i <= last; ++i) {
             const int64_t x = x0 + i * dx, y = y0 + i * dy;
             const int k = int(x >> FractionBits), m = int(y >> FractionBits);
-            if (k + 2 < FBlock.X0 || k - 1 > FBlock.X1 || m + 2 < FBlock.Y0 || m - 1 > FBlock.Y1)
+            if (k + 2 < left || k - 1 > right || m + 2 < top || m - 1 > bottom)
                 continue; // no pixel of the block near, by either rule
-            const bool inside = k >= FBlock.X0 && k < FBlock.X1 && m >= FBlock.Y0 && m < FBlock.Y1;
-            if (!inside || !blend(out, k, m, weight(x), weight(y))) exact(out, i);
+            const bool inside = k >= left && k < right && m >= top && m < bottom;
+            if (!inside || !blend(i, k, m, weight(x), weight(y), slack)) exact(i);
         }
-        return true;
     }
 
 private:
     static constexpr double Range = 1 << 20;
-    static constexpr uint32_t WeightOne = 1u << WeightBits;
+    static constexpr int32_t WeightOne = 1 << WeightBits;
     static constexpr uint64_t Half = uint64_t(1) << (SumBits - 1);
 
     static int64_t toFixed(double v) { return std::llround(std::ldexp(v, FractionBits)); }
-    static uint32_t weight(int64_t v) {
-        return uint32_t(v >> (FractionBits - WeightBits)) & (WeightOne - 1);
+    static int32_t weight(int64_t v) {
+        return int32_t(v >> (FractionBits - WeightBits)) & (WeightOne - 1);
     }
-    // Distance, in sum units, within which the exact rule may round the other way: the start
-    // and the increment are each off by half a fixed unit (the increment once per column), the
-    // floating-point sum by about as much, and the weights drop up to 2^-20 pixel.
+    // Distance, in sum units, within which the floating-point rule may round the other way. The
+    // fixed start and increment are each off by up to half a unit (the increment once per
+    // column), the floating-point point by about as much, and the weights drop under 2^-20
+    // pixel; the last term covers the floating-point blend's own rounding.
     static uint64_t slackFor(int count) {
         const double offset = std::ldexp(1, -WeightBits) + (count + 3) * std::ldexp(1, -33);
         const double levels = 255 * 2 * offset + std::ldexp(1, -WeightBits);
         return uint64_t(std::ceil(std::ldexp(levels, SumBits)));
     }
 
-    bool blend(uint8_t* out, int k, int m, uint32_t fx, uint32_t fy) const {
+    // Blends along x in 32 bits, then along y; false when a channel is too close to call.
+    bool blend(int i, int k, int m, int32_t fx, int32_t fy, uint64_t slack) const {
         const uint8_t* upper = FTop - m * FStride + 3 * int64_t(k);
         const uint8_t* lower = upper - FStride;
-        uint8_t pixel[3];
+        uint64_t sums[3];
+        bool close = false;
         for (int c = 0; c < 3; ++c) {
-            const uint32_t u = upper[c] * (WeightOne - fx) + upper[c + 3] * fx;
-            const uint32_t l = lower[c] * (WeightOne - fx) + lower[c + 3] * fx;
-            const uint64_t sum = uint64_t(u) * (WeightOne - fy) + uint64_t(l) * fy;
-            const uint64_t rest = sum & ((uint64_t(1) << SumBits) - 1);
-            if (rest + FSlack >= Half && rest <= Half + FSlack) return false;
-            pixel[c] = uint8_t((sum >> SumBits) + (rest > Half));
+            const int32_t u = (upper[c] << WeightBits) + (upper[c + 3] - upper[c]) * fx;
+            const int32_t l = (lower[c] << WeightBits) + (lower[c + 3] - lower[c]) * fx;
+            sums[c] = (uint64_t(u) << WeightBits) + int64_t(l - u) * fy;
+            const uint64_t rest = sums[c] & ((uint64_t(1) << SumBits) - 1);
+            close |= rest - (Half - slack) <= 2 * slack;
         }
-        std::memcpy(out, pixel, 3);
+        if (close) return false;
+        uint8_t* out = FOut + 3 * int64_t(i);
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((sums[c] + Half) >> SumBits);
         return true;
     }
 
-    void exact(uint8_t* out, int i) const {
+    void exact(int i) const {
         uint32_t color;
         if (!bilinear(FBlock, FDest, FRow.FirstX + i, FRow.Y, FRow.Sx(i), FRow.Sy(i), color))
             return;
+        uint8_t* out = FOut + 3 * int64_t(i);
         out[0] = PGBlue(color), out[1] = PGGreen(color), out[2] = PGRed(color);
     }
 
@@ -548,7 +556,7 @@ private:
     const RotationRow& FRow;
     const uint8_t* FTop;
     int64_t FStride;
-    uint64_t FSlack = 0;
+    uint8_t* FOut;
 };
 
 } // namespace
@@ -580,17 +588,15 @@ void TPixelGraphic::RotatedCopy(double DestCenterX, double DestCenterY, const TP
 
     TPGDitherScope dither(*this);
     TPGProgressScope progress(*this);
+    const double dx = firstX - DestCenterX;
     for (int y = firstY; y <= lastY; ++y) {
         // The source point moves by (cos, -sin) per column: no trigonometry per pixel.
-        const double dx = firstX - DestCenterX, dy = y - DestCenterY;
-        const RotationRow row{y,
-                              firstX,
-                              lastX - firstX + 1,
-                              dx * c + dy * s + SourceCenterX,
-                              -dx * s + dy * c + SourceCenterY,
-                              c,
-                              s};
-        if (!fixedRows || !FixedBilinearRow(*this, block, row).Run())
+        const double dy = y - DestCenterY;
+        const double sx0 = dx * c + dy * s + SourceCenterX, sy0 = -dx * s + dy * c + SourceCenterY;
+        const RotationRow row{y, firstX, lastX - firstX + 1, sx0, sy0, c, s};
+        if (fixedRows)
+            FixedBilinearRow(*this, block, row).Run();
+        else
             rotateRowExact(*this, block, row, interpolate, colors, keep);
         if (progress.Step(y - firstY, lastY - firstY)) break;
     }
