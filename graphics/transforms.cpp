@@ -359,6 +359,102 @@ void stretchBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, 
     }
 }
 
+// Nearest or identity rules on both axes pick one source pixel per destination pixel, whose
+// bytes are copied. A row that takes the same source row as the row before is copied whole.
+template <class RowTaps>
+void pickBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY, int lastY,
+               const std::vector<Taps>& columns, RowTaps rowTaps, TPGProgressScope& progress) {
+    std::vector<std::pair<int64_t, int64_t>> picks; // destination and source byte offsets
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Valid) picks.emplace_back(3 * int64_t(i), 3 * int64_t(columns[i].Lo));
+    const bool whole = picks.size() == columns.size();
+    const uint8_t* previous = nullptr; // the last row written, taken from source row `from`
+    int from = -1;
+    for (int y = firstY; y <= lastY; ++y) {
+        const Taps v = rowTaps(y);
+        if (!v.Valid) continue;
+        uint8_t* out = dest.ScanLine(y) + 3 * int64_t(firstX);
+        if (whole && v.Lo == from) {
+            std::memcpy(out, previous, 3 * columns.size());
+        } else {
+            const uint8_t* in = source.ScanLine(v.Lo);
+            for (const auto& [to, at] : picks) std::memcpy(out + to, in + at, 3);
+        }
+        previous = out, from = v.Lo;
+        if (progress.Step(y - firstY, lastY - firstY)) break;
+    }
+}
+
+// The factor of an axis whose taps all weigh the same: 1 for identity, S / D for an area
+// reduction by a whole factor; 0 otherwise.
+int64_t evenFactor(Rule rule, int64_t s, int64_t d) {
+    if (rule == Rule::Identity) return 1;
+    return rule == Rule::Area && s % d == 0 ? s / d : 0;
+}
+
+// Adds the quotients of one source row, summed across groups of n pixels, to the channel sums
+// of a destination row.
+void addAcross(std::vector<uint32_t>& sums, const uint8_t* in, int64_t n, const Divider& divide) {
+    for (size_t j = 0; j < sums.size(); j += 3) {
+        uint32_t b = 0, g = 0, r = 0;
+        for (const uint8_t* end = in + 3 * n; in < end; in += 3) b += in[0], g += in[1], r += in[2];
+        sums[j] += divide(b), sums[j + 1] += divide(g), sums[j + 2] += divide(r);
+    }
+}
+
+// The same for groups of 2 or 4 pixels: neighbours are added over the whole row in passes the
+// compiler turns into vector adds, and the groups are read from the last pass.
+template <int N>
+class PairSums {
+public:
+    void Add(std::vector<uint32_t>& sums, const uint8_t* in) {
+        const size_t bytes = sums.size() * N;
+        FPairs.resize(bytes), FQuads.resize(bytes);
+        for (size_t k = 0; k + 3 < bytes; ++k) FPairs[k] = uint16_t(in[k] + in[k + 3]);
+        const std::vector<uint16_t>* groups = &FPairs;
+        if constexpr (N == 4) {
+            for (size_t k = 0; k + 6 < bytes; ++k) FQuads[k] = uint16_t(FPairs[k] + FPairs[k + 6]);
+            groups = &FQuads;
+        }
+        for (size_t j = 0, k = 0; j < sums.size(); j += 3, k += 3 * N)
+            for (int c = 0; c < 3; ++c) sums[j + c] += (*groups)[k + c] / N;
+    }
+
+private:
+    std::vector<uint16_t> FPairs, FQuads;
+};
+
+// Area reduction by whole factors nx and ny (or identity) with every column inside the source.
+// Each tap of an axis weighs D and the divisor is S = factor x D, so the rule's quotients are
+// plain sums divided by the factor, to the same integer: a row is summed across in bytes and
+// the quotients of the rows are summed down.
+template <class RowTaps>
+void reduceBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY,
+                 int lastY, const std::vector<Taps>& columns, RowTaps rowTaps, int64_t nx,
+                 int64_t ny, TPGProgressScope& progress) {
+    const Divider across(nx), down(ny);
+    PairSums<2> pairs;
+    PairSums<4> quads;
+    std::vector<uint32_t> sums(3 * columns.size());
+    for (int y = firstY; y <= lastY; ++y) {
+        const Taps v = rowTaps(y);
+        if (!v.Valid) continue;
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int r = v.Lo; r <= v.Hi; ++r) {
+            const uint8_t* in = source.ScanLine(r) + 3 * int64_t(columns.front().Lo);
+            if (nx == 2)
+                pairs.Add(sums, in);
+            else if (nx == 4)
+                quads.Add(sums, in);
+            else
+                addAcross(sums, in, nx, across);
+        }
+        uint8_t* out = dest.ScanLine(y) + 3 * int64_t(firstX);
+        for (size_t j = 0; j < sums.size(); ++j) out[j] = down(sums[j]);
+        if (progress.Step(y - firstY, lastY - firstY)) break;
+    }
+}
+
 } // namespace
 
 void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Source, int SourceHeight,
@@ -388,10 +484,19 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     const bool bytes = FPixelFormat == pf24Bit && Source.PixelFormat() == pf24Bit &&
                        narrowable(rowTaps(firstY)) &&
                        std::all_of(columns.begin(), columns.end(), narrowable);
-    if (bytes)
-        stretchBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
-    else
+    const auto picks = [](Rule r) { return r == Rule::Nearest || r == Rule::Identity; };
+    const int64_t nx = evenFactor(hRule, SourceWidth, DestWidth);
+    const int64_t ny = evenFactor(vRule, SourceHeight, DestHeight);
+    const bool inside =
+        std::all_of(columns.begin(), columns.end(), [](const Taps& t) { return t.Valid; });
+    if (!bytes)
         stretchColors(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
+    else if (picks(hRule) && picks(vRule))
+        pickBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
+    else if (nx > 0 && ny > 0 && inside)
+        reduceBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, nx, ny, progress);
+    else
+        stretchBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
     Changed();
 }
 

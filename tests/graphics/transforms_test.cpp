@@ -118,6 +118,14 @@ TEST(Transforms, TrueColourResamplingMatchesTheGeneralRoute) {
         {40, 30, 25, 45, -3, 2, 20, 40},        // a block partly outside the destination
         {40, 30, 25, 20, 0, 0, 25, 20, 30, 20}, // a block partly outside the source
         {1, 1, 5, 3, 0, 0, 5, 3},               // one pixel spread out
+        {24, 16, 6, 4, 0, 0, 6, 4},             // whole factors: plain sums
+        {24, 15, 12, 5, 0, 0, 12, 5},           // a different factor per axis
+        {24, 16, 24, 4, 0, 0, 24, 4},           // one axis kept
+        {25, 1, 5, 1, 0, 0, 5, 1},              // one row
+        {1, 21, 1, 3, 0, 0, 1, 3},              // one column
+        {24, 16, 6, 4, -1, 1, 4, 4},            // a whole factor, moved and cut
+        {20, 16, 6, 4, 0, 0, 6, 4, 4, 0},       // a whole factor past the source's edge
+        {9, 5, 18, 15, 0, 0, 18, 15},           // whole enlargements
     };
     std::mt19937 random(7);
     for (const Case& c : cases)
