@@ -40,12 +40,17 @@ struct Run {
     int64_t Col, Row, ColStep, RowStep;
 };
 
-// Whole bytes per pixel: each pixel is copied as it is stored.
+// Whole bytes per pixel: each pixel is copied as it is stored. The same pixel of the next block
+// is fetched ahead: across rows the source is read with a stride the hardware does not follow.
 template <int Bytes>
 void copyBytes(uint8_t* out, const Run& r, int count) {
     const uint8_t* in = r.Stored + r.Row * r.BytesPerRow + r.Col * Bytes;
     const int64_t step = r.RowStep * r.BytesPerRow + r.ColStep * Bytes;
-    for (int i = 0; i < count; ++i, out += Bytes, in += step) std::memcpy(out, in, Bytes);
+    const int64_t ahead = blockSize * step;
+    for (int i = 0; i < count; ++i, out += Bytes, in += step) {
+        __builtin_prefetch(in + ahead);
+        std::memcpy(out, in, Bytes);
+    }
 }
 
 // Packed pixels: values are gathered into whole destination bytes. A run starts on a byte
