@@ -5,6 +5,7 @@
 #include "quarter_turn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -53,6 +54,31 @@ void copyBytes(uint8_t* out, const Run& r, int count) {
     }
 }
 
+// Odd quarters at 24 bits: four destination rows take neighbouring pixels of the same source
+// rows, read as two words and written as overlapping words whose fourth byte the next pixel
+// overwrites; the last pixel of a run is written exactly.
+void copyFour(uint8_t* const out[4], const Run& r, int count, int64_t colY) {
+    const uint8_t* in = r.Stored + r.Row * r.BytesPerRow + 3 * (colY > 0 ? r.Col : r.Col - 3);
+    const int64_t step = r.RowStep * r.BytesPerRow, ahead = blockSize * step;
+    for (int i = 0; i < count; ++i, in += step) {
+        __builtin_prefetch(in + ahead);
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, in, 8);
+        std::memcpy(&high, in + 8, 4);
+        const uint32_t pixels[4] = {uint32_t(low), uint32_t(low >> 24),
+                                    uint32_t(low >> 48) | (high << 16), high >> 8};
+        for (int j = 0; j < 4; ++j) {
+            uint8_t* to = out[j] + 3 * int64_t(i);
+            const uint32_t pixel = pixels[colY > 0 ? j : 3 - j];
+            if (i + 1 < count)
+                std::memcpy(to, &pixel, 4);
+            else
+                std::memcpy(to, &pixel, 3);
+        }
+    }
+}
+
 // Packed pixels: values are gathered into whole destination bytes. A run starts on a byte
 // boundary; only the last run of a row may end inside a byte, whose padding bits become zero.
 template <int Bits>
@@ -83,6 +109,16 @@ bool turn(TPixelGraphic& dest, const TPixelGraphic& source, const Mapping& m,
                 const Run r{source.Bits(), source.BytesPerRow(), m.Col(bx, y), m.Row(bx, y), m.ColX,
                             m.RowX};
                 uint8_t* out = dest.ScanLine(y) + int64_t(bx) * Bits / 8;
+                if constexpr (Bits == 24 && std::endian::native == std::endian::little) {
+                    if (m.ColY != 0 && y + 3 < yEnd) {
+                        uint8_t* const rows[4] = {out, out - dest.BytesPerRow(),
+                                                  out - 2 * dest.BytesPerRow(),
+                                                  out - 3 * dest.BytesPerRow()};
+                        copyFour(rows, r, count, m.ColY);
+                        y += 3;
+                        continue;
+                    }
+                }
                 if constexpr (Bits >= 8)
                     copyBytes<Bits / 8>(out, r, count);
                 else

@@ -195,12 +195,15 @@ TEST(Transforms, RotationAbortKeepsTheRowsDone) {
     EXPECT_EQ(dest.GetPixel(3, 4), 0u) << "a row after it";
 }
 
-// Quarter turns copy in 64 x 64 blocks and pack 1- and 4-bit pixels into whole bytes: sizes
-// that end inside a block or a byte, and single rows and columns, meet every edge of that.
-// Random values, so that a pixel from the wrong place shows even at 1 bit.
+// Quarter turns copy in 64 x 64 blocks, four rows at a time at 24 bits with word stores that
+// run one byte past a pixel, and pack 1- and 4-bit pixels into whole bytes: sizes that end
+// inside a block, a group of rows or a byte, turned rows with and without padding, and single
+// rows and columns meet every edge of that. Random values, so that a pixel from the wrong
+// place shows even at 1 bit.
 TEST(Transforms, QuarterTurnsArePermutations) {
     std::mt19937 random(11);
-    for (auto [w, h] : {std::pair{4, 2}, {3, 5}, {1, 1}, {131, 1}, {1, 131}, {67, 130}, {64, 65}}) {
+    for (auto [w, h] :
+         {std::pair{4, 2}, {3, 5}, {1, 1}, {131, 1}, {1, 131}, {67, 132}, {64, 65}, {5, 8}}) {
         for (uint8_t format : {pf1Bit, pf4Bit, pf8Bit, pf24Bit}) {
             TPixelGraphic source;
             numbered(source, format, w, h);
