@@ -21,14 +21,19 @@ void readColors(const TPixelGraphic& image, int y, std::vector<uint32_t>& out) {
     }
 }
 
-void reverseRow(TPixelGraphic& image, int y) {
+// True colour goes through a copy of the row (one byte longer than the pixels), so that each
+// pixel moves as one word whose fourth byte the next pixel overwrites.
+void reverseRow(TPixelGraphic& image, int y, std::vector<uint8_t>& copy) {
     uint8_t* row = image.ScanLine(y);
     const int w = image.Width();
     if (image.PixelFormat() == pf8Bit) {
         std::reverse(row, row + w);
     } else if (image.PixelFormat() == pf24Bit) {
-        for (int a = 0, b = w - 1; a < b; ++a, --b)
-            std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
+        copy.resize(3 * size_t(w) + 1);
+        std::memcpy(copy.data(), row, 3 * size_t(w));
+        const uint8_t* from = copy.data() + 3 * int64_t(w - 1);
+        for (int x = 0; x < w - 1; ++x, from -= 3) std::memcpy(row + 3 * int64_t(x), from, 4);
+        std::memcpy(row + 3 * int64_t(w - 1), copy.data(), 3);
     } else {
         for (int a = 0, b = w - 1; a < b; ++a, --b) {
             const uint32_t v = image.GetPixel(a, y);
@@ -233,8 +238,9 @@ void storeSums(uint8_t* dest, const std::vector<uint32_t>& total, const NarrowTa
 void TPixelGraphic::FlipHorizontal() {
     if (Empty()) return;
     TPGProgressScope progress(*this);
+    std::vector<uint8_t> copy;
     for (int y = 0; y < FHeight; ++y) {
-        reverseRow(*this, y);
+        reverseRow(*this, y, copy);
         if (progress.Step(y, FHeight - 1)) break;
     }
     Changed();
