@@ -35,6 +35,21 @@ TPixelGraphic& greyRow(TPixelGraphic& image, std::vector<int> values) {
     return image;
 }
 
+// A palette picture of random colours, and the same colours at 24 bits: the general route and
+// the true-colour one start from the same pixels.
+void randomTwins(int w, int h, std::mt19937& random, TPixelGraphic& palette,
+                 TPixelGraphic& trueColour) {
+    palette.SetSizeAndFormat(w, h, pf8Bit);
+    palette.SetPaletteCount(256);
+    for (int i = 0; i < 256; ++i) palette.SetPaletteEntry(i, random() & 0xFFFFFF);
+    trueColour.SetSizeAndFormat(w, h, pf24Bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            palette.SetPixel(x, y, random() % 256);
+            trueColour.SetPixel(x, y, palette.GetPixelColor(x, y));
+        }
+}
+
 } // namespace
 
 TEST(Transforms, FlipsMirrorEveryFormatAndUndoThemselves) {
@@ -133,15 +148,7 @@ TEST(Transforms, TrueColourResamplingMatchesTheGeneralRoute) {
             SCOPED_TRACE(testing::Message() << c.SourceW << "x" << c.SourceH << " -> " << c.DestW
                                             << "x" << c.DestH << " mode " << int(mode));
             TPixelGraphic palette, trueColour;
-            palette.SetSizeAndFormat(c.SourceW, c.SourceH, pf8Bit);
-            palette.SetPaletteCount(256);
-            for (int i = 0; i < 256; ++i) palette.SetPaletteEntry(i, random() & 0xFFFFFF);
-            trueColour.SetSizeAndFormat(c.SourceW, c.SourceH, pf24Bit);
-            for (int y = 0; y < c.SourceH; ++y)
-                for (int x = 0; x < c.SourceW; ++x) {
-                    palette.SetPixel(x, y, random() % 256);
-                    trueColour.SetPixel(x, y, palette.GetPixelColor(x, y));
-                }
+            randomTwins(c.SourceW, c.SourceH, random, palette, trueColour);
             TPixelGraphic general, bytes;
             for (TPixelGraphic* dest : {&general, &bytes}) {
                 dest->SetSizeAndFormat(c.FrameW, c.FrameH, pf24Bit);
@@ -346,15 +353,7 @@ TEST(Transforms, TrueColourRotationMatchesTheGeneralRoute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TPixelGraphic palette, trueColour;
-        palette.SetSizeAndFormat(c.SourceW, c.SourceH, pf8Bit);
-        palette.SetPaletteCount(256);
-        for (int i = 0; i < 256; ++i) palette.SetPaletteEntry(i, random() & 0xFFFFFF);
-        trueColour.SetSizeAndFormat(c.SourceW, c.SourceH, pf24Bit);
-        for (int y = 0; y < c.SourceH; ++y)
-            for (int x = 0; x < c.SourceW; ++x) {
-                palette.SetPixel(x, y, random() % 256);
-                trueColour.SetPixel(x, y, palette.GetPixelColor(x, y));
-            }
+        randomTwins(c.SourceW, c.SourceH, random, palette, trueColour);
         TPixelGraphic general, bytes;
         general.SetSizeAndFormat(c.DestW, c.DestH, pf24Bit);
         for (int y = 0; y < c.DestH; ++y)
