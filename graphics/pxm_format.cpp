@@ -1,6 +1,7 @@
 #include "pxm_format.h"
 
 #include "block_reader.h"
+#include "rgb_order.h"
 #include "row_sink.h"
 #include "short_file.h"
 
@@ -165,6 +166,10 @@ struct RowReader {
             break;
         default:
             raw(row, 3 * int64_t(Width));
+            if (H.MaxVal == 255) {
+                PGSwapRedBlue(row, row, static_cast<size_t>(Width));
+                break;
+            }
             for (int x = 0; x < Width; ++x) {
                 const uint8_t red = row[3 * x];
                 row[3 * x] = Scale[row[3 * x + 2]];
