@@ -1,5 +1,7 @@
 #include "pg_stream.h"
 
+#include "pixel_memory.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,13 +39,35 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     return readFrom(FData, FPosition, buffer, count);
 }
 
+// Appends copy straight in; only a write past a gap or over old bytes zero-fills first.
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    size_t end = static_cast<size_t>(FPosition + count);
-    if (end > FData.size()) FData.resize(end);
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    const size_t end = static_cast<size_t>(FPosition + count);
+    if (end > FData.capacity()) grow(std::max(end, 2 * FData.capacity()));
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (static_cast<size_t>(FPosition) == FData.size()) {
+        FData.insert(FData.end(), bytes, bytes + count);
+    } else {
+        if (end > FData.size()) FData.resize(end);
+        std::memcpy(FData.data() + FPosition, bytes, static_cast<size_t>(count));
+    }
     FPosition += count;
     return count;
+}
+
+void TMemoryStream::Reserve(int64_t count) {
+    const size_t end = static_cast<size_t>(FPosition + std::max<int64_t>(count, 0));
+    if (end > FData.capacity()) grow(end);
+}
+
+// A whole encoded photo is tens of megabytes: new room is advised to huge pages before the old
+// bytes are copied in, so filling it does not fault on every 4 KiB page.
+void TMemoryStream::grow(size_t capacity) {
+    std::vector<uint8_t> larger;
+    larger.reserve(capacity);
+    AdviseHugePages(larger.data(), capacity);
+    larger.assign(FData.begin(), FData.end());
+    FData.swap(larger);
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {

@@ -23,6 +23,9 @@ public:
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
     virtual int64_t Size() = 0;
+    // A writer that knows how many more bytes it will write may say so, for streams that can
+    // make room for them at once.
+    virtual void Reserve(int64_t) {}
 
     int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Begin); }
@@ -44,10 +47,13 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+    void Reserve(int64_t count) override;
     const std::vector<uint8_t>& Data() const { return FData; }
     std::vector<uint8_t>& Data() { return FData; }
 
 private:
+    void grow(size_t capacity);
+
     std::vector<uint8_t> FData;
     int64_t FPosition = 0;
 };

@@ -48,6 +48,13 @@ void TPGPixelBlockDeleter::operator()(uint8_t* p) const {
         std::free(p);
 }
 
+void AdviseHugePages(void* p, size_t size) {
+    const uintptr_t start = roundUp(reinterpret_cast<uintptr_t>(p), hugePage);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) / hugePage * hugePage;
+    if (!heapOnly && end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 TPGPixelBlock AllocatePixelBlock(size_t size) {
     if (!heapOnly && size >= mapThreshold) {
         const size_t mapped = roundUp(size, hugePage);

@@ -14,3 +14,7 @@ using TPGPixelBlock = std::unique_ptr<uint8_t, TPGPixelBlockDeleter>;
 
 // Empty on failure.
 TPGPixelBlock AllocatePixelBlock(size_t size);
+
+// Asks for huge pages over the whole ones inside [p, p + size), before the memory is first
+// touched; for large blocks that come from the heap rather than from AllocatePixelBlock.
+void AdviseHugePages(void* p, size_t size);

@@ -1,6 +1,7 @@
 #include "tiff_format.h"
 
 #include "orientation.h"
+#include "rgb_order.h"
 #include "row_sink.h"
 #include "short_file.h"
 #include "tiff_decode.h"
@@ -449,14 +450,14 @@ void convertRow(TRowForm form, const uint8_t* src, uint8_t* dst, size_t rowBytes
         for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
         return;
     case TRowForm::RGB:
-    case TRowForm::RGBExtra: {
-        const int step = form == TRowForm::RGB ? 3 : 4;
-        for (int x = 0; x < width; ++x, src += step, dst += 3) {
+        PGSwapRedBlue(src, dst, static_cast<size_t>(width));
+        return;
+    case TRowForm::RGBExtra:
+        for (int x = 0; x < width; ++x, src += 4, dst += 3) {
             const uint8_t red = src[0], green = src[1], blue = src[2];
             dst[0] = blue, dst[1] = green, dst[2] = red;
         }
         return;
-    }
     case TRowForm::CMYK:
         for (int x = 0; x < width; ++x, src += 4, dst += 3) {
             const uint8_t red = inkLeft(src[0], src[3]), green = inkLeft(src[1], src[3]),
@@ -737,28 +738,36 @@ std::vector<TIFFField> fieldsOf(const TPixelGraphic& image, const TStripPlan& pl
 
 // One image row as the file holds it: without padding, and red first for 24-bit rows.
 void storeRow(const uint8_t* src, uint8_t* dst, const TPixelGraphic& image, int64_t rowBytes) {
-    if (image.PixelFormat() != pf24Bit) {
+    if (image.PixelFormat() == pf24Bit)
+        PGSwapRedBlue(src, dst, static_cast<size_t>(image.Width()));
+    else
         std::memcpy(dst, src, static_cast<size_t>(rowBytes));
-        return;
-    }
-    for (int x = 0; x < image.Width(); ++x, src += 3, dst += 3)
-        dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
 }
+
+// Strips lie one after the other, so whole strips go out together in writes of about this size
+// instead of one small write each.
+constexpr int64_t writeBytes = int64_t(1) << 20;
 
 // Rows left after an abort are written as zeros, so the file still holds every strip it names.
 void writeStrips(TStream& stream, TPixelGraphic& image, const TStripPlan& plan) {
     TPGProgressScope progress(image);
-    std::vector<uint8_t> strip;
-    for (int64_t first = 0; first < image.Height(); first += plan.RowsPerStrip) {
-        const int64_t rows = std::min<int64_t>(plan.RowsPerStrip, image.Height() - first);
-        strip.assign(static_cast<size_t>(rows * plan.RowBytes), 0);
-        for (int64_t r = 0; r < rows && !progress.Aborted(); ++r) {
+    const int64_t stripBytes = plan.RowsPerStrip * plan.RowBytes;
+    const int64_t rowsPerWrite = std::max<int64_t>(writeBytes / stripBytes, 1) * plan.RowsPerStrip;
+    std::vector<uint8_t> block;
+    for (int64_t first = 0; first < image.Height(); first += rowsPerWrite) {
+        const int64_t rows = std::min<int64_t>(rowsPerWrite, image.Height() - first);
+        block.resize(static_cast<size_t>(rows * plan.RowBytes));
+        for (int64_t r = 0; r < rows; ++r) {
             const int y = static_cast<int>(first + r);
-            storeRow(image.ScanLine(y), &strip[static_cast<size_t>(r * plan.RowBytes)], image,
-                     plan.RowBytes);
+            uint8_t* dst = &block[static_cast<size_t>(r * plan.RowBytes)];
+            if (progress.Aborted()) {
+                std::memset(dst, 0, static_cast<size_t>(plan.RowBytes));
+                continue;
+            }
+            storeRow(image.ScanLine(y), dst, image, plan.RowBytes);
             progress.Step(y, image.Height());
         }
-        stream.WriteBuffer(strip.data(), static_cast<int64_t>(strip.size()));
+        stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
     }
 }
 
@@ -777,6 +786,7 @@ void TTIFFileFormatWriter::WriteImage(TStream& Stream, TPixelGraphic& Image) con
                                                                  plan.RowsPerStrip * plan.RowBytes);
     }
     const std::vector<uint8_t> head = serialize(fields, at, pixelStart);
+    Stream.Reserve(pixelStart + plan.RowBytes * Image.Height());
     Stream.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
     writeStrips(Stream, Image, plan);
 }
