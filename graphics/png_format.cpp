@@ -8,6 +8,7 @@
 #include <exception>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -323,6 +324,10 @@ bool readRows(PngReader& r, TPGRowSink& sink, int passes, bool twoBit) {
 
 void readPng(TStream& stream, TPixelGraphic& image) {
     PngReader r(stream, &image);
+#ifdef PNG_IGNORE_ADLER32
+    // The checksums of the chunks already cover every compressed byte.
+    r.Call([&] { png_set_option(r.Png(), PNG_IGNORE_ADLER32, PNG_OPTION_ON); });
+#endif
     const PngHeader h = readHeader(r);
     uint32_t fileColour = 0;
     const bool fileBackgroundSeen = setBackground(r, h, image, fileColour);
@@ -400,6 +405,55 @@ std::vector<png_color> paletteToWrite(const TPixelGraphic& image) {
     return entries;
 }
 
+// Bytes of up to this many rows from each of a few bands decide how a picture is compressed.
+constexpr int trialRows = 16;
+constexpr int trialBands = 3;
+
+// Rows from bands spread over the picture as the Average filter leaves them: each byte less the
+// mean of the byte to its left (a pixel earlier) and the byte above.
+std::vector<uint8_t> trialSample(const TPixelGraphic& image, size_t rowBytes, size_t pixelBytes) {
+    std::vector<uint8_t> sample;
+    const int height = image.Height();
+    for (int band = 1; band <= trialBands; ++band) {
+        const int top = height * band / (trialBands + 1);
+        for (int y = top; y < std::min(top + trialRows, height); ++y) {
+            const uint8_t* row = image.ScanLine(y);
+            const uint8_t* above = y > 0 ? image.ScanLine(y - 1) : nullptr;
+            for (size_t i = 0; i < rowBytes; ++i) {
+                const int left = i >= pixelBytes ? row[i - pixelBytes] : 0;
+                const int mean = (left + (above ? above[i] : 0)) / 2;
+                sample.push_back(static_cast<uint8_t>(row[i] - mean));
+            }
+        }
+    }
+    return sample;
+}
+
+size_t deflatedSize(std::vector<uint8_t>& bytes, int level, int strategy) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        pngError(PGLangStr(msgFailed, "deflateInit2"));
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = bytes.data();
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    const size_t size = z.total_out;
+    deflateEnd(&z);
+    return size;
+}
+
+// Photographs compress about as well with runs of repeated bytes alone as with the full search
+// for earlier matches, in a fraction of the time; drawings and text need the search. A sample
+// compressed both ways decides: runs are taken when they come out no larger.
+bool runsSuit(const TPixelGraphic& image, size_t pixelBytes) {
+    const size_t rowBytes = static_cast<size_t>(image.Width()) * pixelBytes;
+    std::vector<uint8_t> sample = trialSample(image, rowBytes, pixelBytes);
+    return deflatedSize(sample, Z_BEST_SPEED, Z_RLE) <=
+           deflatedSize(sample, Z_DEFAULT_COMPRESSION, Z_FILTERED);
+}
+
 } // namespace
 
 bool TPNGFileFormatReader::IsFormat(const TPGHeader& Header) const {
@@ -439,6 +493,7 @@ void TPNGFileFormatWriter::WriteImage(TStream& Stream, TPixelGraphic& Image) con
                                 : PNG_COLOR_TYPE_PALETTE;
     const double gamma = Image.Gamma() > 0 ? static_cast<double>(Image.Gamma())
                                            : static_cast<double>(Image.EffectiveDisplayGamma());
+    const bool runs = (trueColour || grey) && runsSuit(Image, trueColour ? 3 : 1);
     PngWriter w(Stream, &Image);
     w.Call([&] {
         png_set_IHDR(w.Png(), w.Info(), static_cast<png_uint_32>(Image.Width()),
@@ -448,6 +503,10 @@ void TPNGFileFormatWriter::WriteImage(TStream& Stream, TPixelGraphic& Image) con
         if (!palette.empty())
             png_set_PLTE(w.Png(), w.Info(), palette.data(), static_cast<int>(palette.size()));
         png_set_gAMA(w.Png(), w.Info(), 1 / gamma);
+        if (runs) {
+            png_set_filter(w.Png(), PNG_FILTER_TYPE_BASE, PNG_FILTER_AVG);
+            png_set_compression_strategy(w.Png(), Z_RLE);
+        }
         png_write_info(w.Png(), w.Info());
         if (trueColour) png_set_bgr(w.Png());
     });

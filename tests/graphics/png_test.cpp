@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,63 @@ INSTANTIATE_TEST_SUITE_P(Classes, PngWriter,
                                            WriterCase{"Colours256", pf8Bit, pUnknown, "palette"},
                                            WriterCase{"TrueColour", pf24Bit, pTrueColor, "RGB"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// What deflate alone makes of the unfiltered rows: a size no chosen filter and compression
+// should exceed on these pictures, however they were chosen.
+size_t plainDeflateSize(const TPixelGraphic& image, size_t pixelBytes) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < image.Height(); ++y) {
+        rows.push_back(0); // the filter byte of each row
+        const uint8_t* row = image.ScanLine(y);
+        rows.insert(rows.end(), row, row + pixelBytes * static_cast<size_t>(image.Width()));
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 6);
+    return size;
+}
+
+TEST(PngWriterFaults, PhotosAndDrawingsRoundTripNoLargerThanPlainDeflate) {
+    // A photograph: smooth shading with noise, no repeats. A drawing: a 7 x 5 tile of random
+    // bytes repeated, which only the search for earlier matches finds; runs of equal bytes would
+    // leave it near its raw size.
+    std::vector<uint8_t> tile(7 * 5 * 3);
+    for (size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<uint8_t>((i * 2654435761u) >> 7);
+    const auto photo = [](int x, int y, int c) {
+        uint32_t h = static_cast<uint32_t>(x * 73856093 ^ y * 19349663 ^ c * 83492791);
+        h = (h ^ (h >> 15)) * 2246822519u;
+        return (x / 2 + y + 40 * c + static_cast<int>((h ^ (h >> 13)) % 9)) & 255;
+    };
+    const auto drawing = [&](int x, int y, int c) { return tile[((y % 5) * 7 + x % 7) * 3 + c]; };
+    const struct {
+        const char* What;
+        bool TrueColour;
+        std::function<int(int, int, int)> Value;
+    } cases[] = {{"photo, colour", true, photo},
+                 {"photo, grey", false, photo},
+                 {"drawing, colour", true, drawing},
+                 {"drawing, grey", false, drawing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TPixelGraphic image;
+        image.SetSizeAndFormat(300, 200, c.TrueColour ? pf24Bit : pf8Bit);
+        if (!c.TrueColour) image.SetPaletteIdent(pGray256);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                image.SetPixel(x, y,
+                               c.TrueColour
+                                   ? PGColor(c.Value(x, y, 0), c.Value(x, y, 1), c.Value(x, y, 2))
+                                   : static_cast<uint32_t>(c.Value(x, y, 0)));
+        TMemoryStream stream;
+        TPNGFileFormatWriter().WriteImage(stream, image);
+        // Chunks around the compressed data take less than a hundred bytes here.
+        EXPECT_LE(stream.Data().size(), plainDeflateSize(image, c.TrueColour ? 3 : 1) + 100);
+        stream.SetPosition(0);
+        TPixelGraphic back;
+        back.LoadFromStream(stream);
+        EXPECT_TRUE(SamePixels(back, ToReference(image)));
+    }
+}
 
 TEST(PngWriterFaults, ShortPaletteIsPaddedToTheIndicesInUse) {
     TPixelGraphic image;
