@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -110,6 +111,53 @@ TEST(PxMReader, RowsLongerThanTheReadBlock) {
     TPixelGraphic img;
     ASSERT_EQ(loadError(img, text), "");
     EXPECT_TRUE(SamePixels(img, expected));
+}
+
+TEST(PxMReader, RawRowsOfOddWidthsFromMemoryAndFromAFile) {
+    // 1001 x 70 pixel maps span several read blocks and end in a partial one; odd widths leave
+    // padding at the end of each image row.
+    const struct {
+        char Type;
+        int MaxVal;
+        int Width, Height;
+    } cases[] = {{'6', 255, 1, 3},     {'6', 255, 17, 4}, {'6', 255, 1001, 70}, {'6', 200, 17, 4},
+                 {'5', 255, 1001, 70}, {'4', 1, 13, 3},   {'4', 1, 1001, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("P") + c.Type + " " + std::to_string(c.Width));
+        std::string text = std::string("P") + c.Type + "\n" + std::to_string(c.Width) + " " +
+                           std::to_string(c.Height) + "\n" +
+                           (c.Type == '4' ? "" : std::to_string(c.MaxVal) + "\n");
+        TRefImage expected{c.Width, c.Height, {}};
+        const auto sample = [&](int i) { return (i * 37 + i / 7) % (c.MaxVal + 1); };
+        const auto scaled = [&](int v) { return (v * 255 + c.MaxVal / 2) / c.MaxVal; };
+        for (int y = 0; y < c.Height; ++y) {
+            uint8_t bits = 0;
+            for (int x = 0; x < c.Width; ++x) {
+                const int i = 3 * (y * c.Width + x);
+                if (c.Type == '6') {
+                    text += {char(sample(i)), char(sample(i + 1)), char(sample(i + 2))};
+                    expected.Pixels.push_back(
+                        PGColor(scaled(sample(i)), scaled(sample(i + 1)), scaled(sample(i + 2))));
+                } else if (c.Type == '5') {
+                    text += char(sample(i));
+                    expected.Pixels.push_back(PGColor(sample(i), sample(i), sample(i)));
+                } else {
+                    const bool black = sample(i) == 1;
+                    if (black) bits |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    if (x % 8 == 7 || x == c.Width - 1) text += char(std::exchange(bits, 0));
+                    expected.Pixels.push_back(black ? PGColor(0, 0, 0) : PGColor(255, 255, 255));
+                }
+            }
+        }
+        TPixelGraphic fromMemory;
+        ASSERT_EQ(loadError(fromMemory, text), "");
+        EXPECT_TRUE(SamePixels(fromMemory, expected));
+        TTempDir dir;
+        WriteFileBytes(dir / "image.pnm", bytesOf(text));
+        TPixelGraphic fromFile;
+        fromFile.LoadFromFile(dir / "image.pnm");
+        EXPECT_TRUE(SamePixels(fromFile, expected));
+    }
 }
 
 TEST(PxMReader, RefusesDamagedFiles) {

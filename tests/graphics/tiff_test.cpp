@@ -1137,6 +1137,39 @@ TEST(TiffWriterStrips, RowsPerStripFollowTheRowSize) {
     }
 }
 
+TEST(TiffWriterStrips, RowsRoundTripAcrossWriteBlocksToMemoryAndToAFile) {
+    // Strips go out in writes of about a megabyte: these pictures take two or more, the last
+    // one partial, with odd widths whose image rows are padded and the file's are not.
+    const struct {
+        int Width, Height;
+        uint8_t Format;
+    } cases[] = {{1001, 400, pf24Bit}, {20001, 20, pf24Bit}, {3001, 400, pf8Bit}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        TPixelGraphic image;
+        image.SetSizeAndFormat(c.Width, c.Height, c.Format);
+        if (c.Format == pf8Bit) image.SetPaletteIdent(pGray256);
+        const size_t rowBytes = (size_t(c.Width) * image.BitCount() + 7) / 8;
+        for (int y = 0; y < c.Height; ++y) {
+            uint8_t* row = image.ScanLine(y);
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<uint8_t>((i * 7 + size_t(y) * 13) % 251);
+        }
+        const TRefImage expected = ToReference(image);
+        TMemoryStream stream;
+        TTIFFileFormatWriter().WriteImage(stream, image);
+        auto d = DirectoryMap(stream.Data());
+        EXPECT_EQ(d[273].Values.back() + d[279].Values.back(), stream.Data().size())
+            << "the last strip ends the file";
+        TPixelGraphic fromMemory;
+        Load(stream.Data(), fromMemory);
+        EXPECT_TRUE(SamePixels(fromMemory, expected));
+        TTempDir dir;
+        image.SaveToFile(dir / "image.tif");
+        EXPECT_EQ(ReadFileBytes(dir / "image.tif"), stream.Data());
+    }
+}
+
 TEST(TiffWriterStrips, ReportsEveryRowAndWritesZerosAfterAnAbort) {
     auto image = Pattern(pf24Bit, pTrueColor);
     std::vector<int> steps;
