@@ -11,6 +11,9 @@
 class TPGBlockReader {
 public:
     static constexpr int64_t BlockSize = 64 * 1024;
+    // Reads at least this long take what the buffer holds and the rest straight from the stream:
+    // a second copy of each row of a large picture costs more than the stream call it saves.
+    static constexpr int64_t DirectSize = 16 * 1024;
 
     explicit TPGBlockReader(TStream& stream, int64_t limit = INT64_MAX)
         : FStream(stream), FLeft(std::min(stream.Remaining(), std::max<int64_t>(limit, 0))) {}
@@ -27,7 +30,7 @@ public:
         int64_t done = 0;
         while (done < count) {
             if (FPos == FEnd) {
-                if (count - done >= BlockSize) return done + direct(dest + done, count - done);
+                if (count >= DirectSize) return done + direct(dest + done, count - done);
                 if (!fill()) return done;
             }
             const int64_t n = std::min<int64_t>(count - done, static_cast<int64_t>(FEnd - FPos));

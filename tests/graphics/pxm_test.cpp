@@ -114,14 +114,16 @@ TEST(PxMReader, RowsLongerThanTheReadBlock) {
 }
 
 TEST(PxMReader, RawRowsOfOddWidthsFromMemoryAndFromAFile) {
-    // 1001 x 70 pixel maps span several read blocks and end in a partial one; odd widths leave
-    // padding at the end of each image row.
+    // 1001 x 70 pixel maps span several read blocks and end in a partial one; rows of 6001
+    // pixels are long enough to be read past the buffer, some after a part taken from it; odd
+    // widths leave padding at the end of each image row.
     const struct {
         char Type;
         int MaxVal;
         int Width, Height;
-    } cases[] = {{'6', 255, 1, 3},     {'6', 255, 17, 4}, {'6', 255, 1001, 70}, {'6', 200, 17, 4},
-                 {'5', 255, 1001, 70}, {'4', 1, 13, 3},   {'4', 1, 1001, 70}};
+    } cases[] = {{'6', 255, 1, 3},   {'6', 255, 17, 4},    {'6', 255, 1001, 70},
+                 {'6', 200, 17, 4},  {'5', 255, 1001, 70}, {'4', 1, 13, 3},
+                 {'4', 1, 1001, 70}, {'6', 255, 6001, 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("P") + c.Type + " " + std::to_string(c.Width));
         std::string text = std::string("P") + c.Type + "\n" + std::to_string(c.Width) + " " +
