@@ -390,7 +390,7 @@ TEST(PngWriterFaults, PhotosAndDrawingsRoundTripNoLargerThanPlainDeflate) {
     std::vector<uint8_t> tile(7 * 5 * 3);
     for (size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<uint8_t>((i * 2654435761u) >> 7);
     const auto photo = [](int x, int y, int c) {
-        uint32_t h = static_cast<uint32_t>(x * 73856093 ^ y * 19349663 ^ c * 83492791);
+        uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(c) * 83492791u;
         h = (h ^ (h >> 15)) * 2246822519u;
         return (x / 2 + y + 40 * c + static_cast<int>((h ^ (h >> 13)) % 9)) & 255;
     };
