@@ -1,5 +1,6 @@
 #include "decoded_levels.h"
 #include "heif_format.h"
+#include "test_support.h"
 
 #include <cstring>
 #include <functional>
@@ -19,12 +20,6 @@ TPixelGraphic& LoadInto(TPixelGraphic& image, TStream& stream, int index = 0) {
     image.SetBackGroundColor(referenceBackground);
     PGLoadImage(PGRegistry(), image, stream, "", index);
     return image;
-}
-
-std::string NameOf(std::string file) {
-    for (char& c : file)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return file;
 }
 
 struct FixtureCase {
@@ -66,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FixtureCase{"deep.avif", 0, "deep.avif.ppm", 1},
                       FixtureCase{"rotated.avif", 0, "rotated.avif.ppm", 0}),
     [](const auto& info) {
-        return NameOf(info.param.File) + "_" + std::to_string(info.param.Index);
+        return TestNameOf(info.param.File) + "_" + std::to_string(info.param.Index);
     });
 
 TEST(HeifInfo, FromTheContainerWithoutDecoding) {

@@ -124,12 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSegmentCase{"exif-big-8.jpg", false, 16, 24, false, true},
                       TSegmentCase{"exif-grey-little-3-icc.jpg", true, 24, 16, true, true},
                       TSegmentCase{"exif-cut-directory.jpg", false, 24, 16, false, false}),
-    [](const auto& info) {
-        std::string name = info.param.File;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    [](const auto& info) { return TestNameOf(info.param.File); });
 
 // A file of the baseline picture with segments placed after its JFIF marker.
 std::vector<uint8_t> WithSegments(const std::vector<TSegment>& segments) {

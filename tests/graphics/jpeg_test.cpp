@@ -20,13 +20,6 @@ std::vector<uint8_t> FixtureBytes(const std::string& name) {
     return ReadFileBytes(Jpeg(name));
 }
 
-// A test name from a fixture name: letters and digits kept, everything else '_'.
-std::string NameOf(std::string file) {
-    for (char& c : file)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return file;
-}
-
 void LoadBytes(TPixelGraphic& image, std::vector<uint8_t> bytes) {
     TMemoryStream stream(std::move(bytes));
     image.LoadFromStream(stream);
@@ -110,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FixtureCase{"rgb.jpg", "rgb.ppm", false},
                       // The warning is ignored; the missing rows are filled as djpeg fills them.
                       FixtureCase{"truncated.jpg", "truncated.ppm", false}),
-    [](const auto& info) { return NameOf(info.param.Expected); });
+    [](const auto& info) { return TestNameOf(info.param.Expected); });
 
 // ImageMagick's -auto-orient of the same file made the references.
 class JpegOrientation : public ::testing::TestWithParam<int> {};
@@ -419,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegInfo,
                                            InfoCase{"grey.jpg", 8, "256", "JFIF, GrayScale"},
                                            InfoCase{"rgb.jpg", 24, "16.7M", "Adope, RGB"},
                                            InfoCase{"cmyk.jpg", 32, "4294.9M", "Adope, YCbCrK"}),
-                         [](const auto& info) { return NameOf(info.param.File); });
+                         [](const auto& info) { return TestNameOf(info.param.File); });
 
 TEST(JpegInfo, WarningsRaise) {
     std::vector<uint8_t> bytes = FixtureBytes("baseline.jpg");

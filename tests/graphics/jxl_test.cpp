@@ -1,5 +1,6 @@
 #include "decoded_levels.h"
 #include "jxl_format.h"
+#include "test_support.h"
 
 #include <functional>
 #include <thread>
@@ -45,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Files, JxlFixture,
                                            FixtureCase{"animation.jxl", 1, "animation-1.jxl.ppm"},
                                            FixtureCase{"orient-6.jxl", 0, "orient-6.jxl.ppm"}),
                          [](const auto& info) {
-                             std::string name = info.param.File;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name + "_" + std::to_string(info.param.Index);
+                             return TestNameOf(info.param.File) + "_" +
+                                    std::to_string(info.param.Index);
                          });
 
 TEST(JxlInfo, FromTheBasicInfo) {

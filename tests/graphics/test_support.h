@@ -4,6 +4,7 @@
 #include "format_registry.h"
 #include "pixel_graphic.h"
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,6 +12,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// A test name from a fixture name: letters and digits kept, everything else '_'.
+inline std::string TestNameOf(std::string file) {
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return file;
+}
 
 inline std::filesystem::path TestData(const std::string& relative) {
     return std::filesystem::path(GLIMMET_TEST_DATA) / relative;

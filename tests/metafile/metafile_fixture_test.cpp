@@ -89,10 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"wmf2gd leaves an ellipse without outline unfilled", 88, 8, 152, 62}}},
                     FixtureCase{"emf/fig2dev-shapes.emf", "emf/fig2dev-shapes.emf2svg.png", {}}),
     [](const testing::TestParamInfo<FixtureCase>& info) {
-        std::string name = info.param.Reference.substr(info.param.Reference.find('/') + 1);
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
+        return TestNameOf(info.param.Reference.substr(info.param.Reference.find('/') + 1));
     });
 
 struct TInkBox {
