@@ -4,6 +4,7 @@
 #include "pg_filter.h"
 #include "pixel_graphic.h"
 #include "pixel_rows.h"
+#include "row_bands.h"
 
 #include <algorithm>
 #include <array>
@@ -357,23 +358,30 @@ void TPixelGraphic::CopyRect(int DestX, int DestY, const TPixelGraphic& Source, 
     if (firstX > lastX || firstY > lastY) return;
     const int n = static_cast<int>(lastX - firstX + 1);
     const bool bytes = FPixelFormat == pf24Bit && Source.PixelFormat() == pf24Bit;
+    const TRowReader reader(Source);
+    const auto worker = [&]() -> TPGBandRows {
+        return [&, colors = std::vector<uint32_t>(n)](int first, int last) mutable {
+            for (int64_t y = firstY + first; y < firstY + last; ++y) {
+                const int64_t sy = y + dy;
+                if (sy < 0 || sy >= Source.Height()) continue;
+                if (bytes) {
+                    std::memcpy(ScanLine(int(y)) + 3 * firstX,
+                                Source.ScanLine(int(sy)) + 3 * (firstX + dx), 3 * size_t(n));
+                } else {
+                    reader.Read(int(sy), int(firstX + dx), colors);
+                    storeRow(int(y), int(firstX), colors);
+                }
+            }
+        };
+    };
+    const int rows = int(lastY - firstY + 1);
+    // A palette destination takes its rows in order: the diffusion and the colour cache's
+    // first answers run from row to row.
+    const int threads = FPixelFormat == pf24Bit ? PGThreadsFor(3 * int64_t(n) * rows) : 1;
     {
         TPGDitherScope dither(*this);
         TPGProgressScope progress(*this);
-        const TRowReader reader(Source);
-        std::vector<uint32_t> colors(n);
-        for (int64_t y = firstY; y <= lastY; ++y) {
-            const int64_t sy = y + dy;
-            if (sy < 0 || sy >= Source.Height()) continue;
-            if (bytes) {
-                std::memcpy(ScanLine(int(y)) + 3 * firstX,
-                            Source.ScanLine(int(sy)) + 3 * (firstX + dx), 3 * size_t(n));
-            } else {
-                reader.Read(int(sy), int(firstX + dx), colors);
-                storeRow(int(y), int(firstX), colors);
-            }
-            if (progress.Step(int(y - firstY), int(lastY - firstY))) break;
-        }
+        PGRunRowBands(progress, rows, threads, worker);
     }
     Changed();
 }

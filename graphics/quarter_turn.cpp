@@ -3,6 +3,7 @@
 // cache while every destination row of the block takes its pixels from them.
 
 #include "quarter_turn.h"
+#include "row_bands.h"
 
 #include <algorithm>
 #include <bit>
@@ -97,12 +98,13 @@ void copyPacked(uint8_t* out, const Run& r, int count) {
     if (held > 0) *out = static_cast<uint8_t>(pending << (Bits * (perByte - held)));
 }
 
+// Destination rows [first, last), in strips of blockSize rows.
 template <int Bits>
-bool turn(TPixelGraphic& dest, const TPixelGraphic& source, const Mapping& m,
-          TPGProgressScope& progress) {
-    const int w = dest.Width(), h = dest.Height();
-    for (int by = 0; by < h; by += blockSize) {
-        const int yEnd = std::min(by + blockSize, h);
+void turnRows(TPixelGraphic& dest, const TPixelGraphic& source, const Mapping& m, int first,
+              int last) {
+    const int w = dest.Width();
+    for (int by = first; by < last; by += blockSize) {
+        const int yEnd = std::min(by + blockSize, last);
         for (int bx = 0; bx < w; bx += blockSize) {
             const int count = std::min(blockSize, w - bx);
             for (int y = by; y < yEnd; ++y) {
@@ -125,9 +127,16 @@ bool turn(TPixelGraphic& dest, const TPixelGraphic& source, const Mapping& m,
                     copyPacked<Bits>(out, r, count);
             }
         }
-        if (progress.Step(yEnd - 1, h - 1)) return false;
     }
-    return true;
+}
+
+template <int Bits>
+bool turn(TPixelGraphic& dest, const TPixelGraphic& source, const Mapping& m,
+          TPGProgressScope& progress) {
+    const int threads = PGThreadsFor(dest.Height() * dest.BytesPerRow());
+    return PGRunRowBands(progress, dest.Height(), threads, [&]() -> TPGBandRows {
+        return [&](int first, int last) { turnRows<Bits>(dest, source, m, first, last); };
+    });
 }
 
 } // namespace

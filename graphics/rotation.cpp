@@ -3,6 +3,7 @@
 
 #include "pixel_graphic.h"
 #include "quarter_turn.h"
+#include "row_bands.h"
 #include "transform_rows.h"
 
 #include <algorithm>
@@ -220,24 +221,32 @@ void TPixelGraphic::RotatedCopy(double DestCenterX, double DestCenterY, const TP
     const BlockReader block(Source, SourceX, SourceY, SourceWidth, SourceHeight);
     const bool fixedRows =
         interpolate && FPixelFormat == pf24Bit && Source.PixelFormat() == pf24Bit;
-    std::vector<uint32_t> colors(lastX - firstX + 1);
-    std::vector<char> keep(colors.size());
-
-    TPGDitherScope dither(*this);
-    TPGProgressScope progress(*this);
+    const int n = lastX - firstX + 1, rows = lastY - firstY + 1;
     const double dx = firstX - DestCenterX;
-    for (int y = firstY; y <= lastY; ++y) {
-        // The source point moves by (cos, -sin) per column: no trigonometry per pixel.
-        const double dy = y - DestCenterY;
-        const double sx0 = dx * c + dy * s + SourceCenterX, sy0 = -dx * s + dy * c + SourceCenterY;
-        const RotationRow row{y, firstX, lastX - firstX + 1, sx0, sy0, c, s};
-        if (fixedRows)
-            FixedBilinearRow(*this, block, row).Run();
-        else
-            rotateRowExact(*this, block, row, interpolate, colors, keep);
-        if (progress.Step(y - firstY, lastY - firstY)) break;
+    const auto worker = [&]() -> TPGBandRows {
+        return [&, colors = std::vector<uint32_t>(n),
+                keep = std::vector<char>(n)](int first, int last) mutable {
+            for (int y = firstY + first; y < firstY + last; ++y) {
+                // The source point moves by (cos, -sin) per column: no trigonometry per pixel.
+                const double dy = y - DestCenterY;
+                const double sx0 = dx * c + dy * s + SourceCenterX,
+                             sy0 = -dx * s + dy * c + SourceCenterY;
+                const RotationRow row{y, firstX, n, sx0, sy0, c, s};
+                if (fixedRows)
+                    FixedBilinearRow(*this, block, row).Run();
+                else
+                    rotateRowExact(*this, block, row, interpolate, colors, keep);
+            }
+        };
+    };
+    // A palette destination takes its rows in order: the diffusion runs from row to row.
+    const int threads = FPixelFormat == pf24Bit ? PGThreadsFor(3 * int64_t(n) * rows) : 1;
+    {
+        TPGDitherScope dither(*this);
+        TPGProgressScope progress(*this);
+        PGRunRowBands(progress, rows, threads, worker);
+        Changed();
     }
-    Changed();
 }
 
 void TPixelGraphic::Rotate(bool Resize, const TPixelGraphic& Source, double Angle) {

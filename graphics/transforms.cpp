@@ -2,11 +2,13 @@
 // may have any pixel format.
 
 #include "pixel_graphic.h"
+#include "row_bands.h"
 #include "transform_rows.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -238,110 +240,117 @@ void storeSums(uint8_t* dest, const std::vector<uint32_t>& total, const NarrowTa
 void TPixelGraphic::FlipHorizontal() {
     if (Empty()) return;
     TPGProgressScope progress(*this);
-    std::vector<uint8_t> copy;
-    for (int y = 0; y < FHeight; ++y) {
-        reverseRow(*this, y, copy);
-        if (progress.Step(y, FHeight - 1)) break;
-    }
+    PGRunRowBands(progress, FHeight, PGThreadsFor(FHeight * FBytesPerRow), [this] {
+        return [this, copy = std::vector<uint8_t>()](int first, int last) mutable {
+            for (int y = first; y < last; ++y) reverseRow(*this, y, copy);
+        };
+    });
     Changed();
 }
 
 void TPixelGraphic::FlipVertical() {
     if (Empty()) return;
     TPGProgressScope progress(*this);
-    std::vector<uint8_t> swap(static_cast<size_t>(FBytesPerRow));
-    for (int y = 0; y < FHeight / 2; ++y) {
-        uint8_t* a = ScanLine(y);
-        uint8_t* b = ScanLine(FHeight - 1 - y);
-        std::memcpy(swap.data(), a, swap.size());
-        std::memcpy(a, b, swap.size());
-        std::memcpy(b, swap.data(), swap.size());
-        if (progress.Step(y, FHeight / 2 - 1)) break;
-    }
+    PGRunRowBands(progress, FHeight / 2, PGThreadsFor(FHeight * FBytesPerRow), [this] {
+        return
+            [this, swap = std::vector<uint8_t>(size_t(FBytesPerRow))](int first, int last) mutable {
+                for (int y = first; y < last; ++y) {
+                    uint8_t* a = ScanLine(y);
+                    uint8_t* b = ScanLine(FHeight - 1 - y);
+                    std::memcpy(swap.data(), a, swap.size());
+                    std::memcpy(a, b, swap.size());
+                    std::memcpy(b, swap.data(), swap.size());
+                }
+            };
+    });
     Changed();
 }
 
 namespace {
 
-// Resamples destination rows firstY..lastY in 32-bit colours; any formats, palette targets
-// dithered. The row taps of destination row y come from rowTaps(y).
+// Where a resampling writes: the destination's first column and row, the horizontal taps of
+// each column from there, and the vertical taps of a destination row.
 template <class RowTaps>
-void stretchColors(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY,
-                   int lastY, const std::vector<Taps>& columns, RowTaps rowTaps,
-                   TPGProgressScope& progress) {
-    FilteredRows rows(source, columns);
-    std::vector<uint32_t> out(columns.size());
-    std::vector<std::array<int64_t, 3>> total(columns.size());
-    // Columns whose horizontal rule falls outside the source keep their pixels.
-    std::vector<char> keep(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) keep[i] = columns[i].Valid;
+struct Stretch {
+    TPixelGraphic& Dest;
+    const TPixelGraphic& Source;
+    int FirstX, FirstY;
+    const std::vector<Taps>& Columns;
+    RowTaps RowTapsOf;
+};
 
-    TPGDitherScope dither(dest);
-    for (int y = firstY; y <= lastY; ++y) {
-        const Taps v = rowTaps(y);
-        if (!v.Valid) continue;
-        std::fill(total.begin(), total.end(), std::array<int64_t, 3>{0, 0, 0});
-        forEachTap(v, [&](int r, int64_t w) {
-            const auto& row = rows.Row(r);
-            for (size_t i = 0; i < row.size(); ++i)
-                for (int c = 0; c < 3; ++c) total[i][c] += row[i][c] * w;
-        });
-        for (size_t i = 0; i < columns.size(); ++i)
-            out[i] = PGColor(static_cast<uint32_t>(total[i][0] / v.Divisor),
-                             static_cast<uint32_t>(total[i][1] / v.Divisor),
-                             static_cast<uint32_t>(total[i][2] / v.Divisor));
-        StoreRowColors(dest, y, firstX, out, keep);
-        if (progress.Step(y - firstY, lastY - firstY)) break;
-    }
+// Resamples in 32-bit colours; any formats, palette targets dithered (one band only then: the
+// diffusion runs from row to row).
+template <class RowTaps>
+TPGBandRows stretchColors(const Stretch<RowTaps>& st) {
+    std::vector<char> keep(st.Columns.size());
+    for (size_t i = 0; i < keep.size(); ++i) keep[i] = st.Columns[i].Valid;
+    const size_t n = keep.size();
+    return [st, keep, rows = FilteredRows(st.Source, st.Columns), out = std::vector<uint32_t>(n),
+            total = std::vector<std::array<int64_t, 3>>(n)](int first, int last) mutable {
+        for (int y = st.FirstY + first; y < st.FirstY + last; ++y) {
+            const Taps v = st.RowTapsOf(y);
+            if (!v.Valid) continue;
+            std::fill(total.begin(), total.end(), std::array<int64_t, 3>{0, 0, 0});
+            forEachTap(v, [&](int r, int64_t w) {
+                const auto& row = rows.Row(r);
+                for (size_t i = 0; i < row.size(); ++i)
+                    for (int c = 0; c < 3; ++c) total[i][c] += row[i][c] * w;
+            });
+            for (size_t i = 0; i < total.size(); ++i)
+                out[i] = PGColor(static_cast<uint32_t>(total[i][0] / v.Divisor),
+                                 static_cast<uint32_t>(total[i][1] / v.Divisor),
+                                 static_cast<uint32_t>(total[i][2] / v.Divisor));
+            StoreRowColors(st.Dest, y, st.FirstX, out, keep);
+        }
+    };
 }
 
 // The same resampling from true colour into true colour, in bytes and 32-bit sums with the
 // divisions by multiplication: the display copy of every photo goes this way.
 template <class RowTaps>
-void stretchBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY,
-                  int lastY, const std::vector<Taps>& columns, RowTaps rowTaps,
-                  TPGProgressScope& progress) {
-    const std::vector<NarrowTaps> narrow(columns.begin(), columns.end());
-    ByteRows rows(source, narrow);
-    std::vector<uint32_t> total(3 * narrow.size());
-    for (int y = firstY; y <= lastY; ++y) {
-        const Taps v = rowTaps(y);
-        if (!v.Valid) continue;
-        std::fill(total.begin(), total.end(), 0u);
-        forEachTap(v, [&](int r, int64_t w) {
-            const std::vector<uint8_t>& row = rows.Row(r);
-            const uint32_t weight = static_cast<uint32_t>(w);
-            for (size_t j = 0; j < total.size(); ++j) total[j] += row[j] * weight;
-        });
-        storeSums(dest.ScanLine(y) + 3 * int64_t(firstX), total, NarrowTaps(v), narrow);
-        if (progress.Step(y - firstY, lastY - firstY)) break;
-    }
+TPGBandRows stretchBytes(const Stretch<RowTaps>& st,
+                         const std::shared_ptr<const std::vector<NarrowTaps>>& narrow) {
+    return [st, narrow, rows = ByteRows(st.Source, *narrow),
+            total = std::vector<uint32_t>(3 * narrow->size())](int first, int last) mutable {
+        for (int y = st.FirstY + first; y < st.FirstY + last; ++y) {
+            const Taps v = st.RowTapsOf(y);
+            if (!v.Valid) continue;
+            std::fill(total.begin(), total.end(), 0u);
+            forEachTap(v, [&](int r, int64_t w) {
+                const std::vector<uint8_t>& row = rows.Row(r);
+                const uint32_t weight = static_cast<uint32_t>(w);
+                for (size_t j = 0; j < total.size(); ++j) total[j] += row[j] * weight;
+            });
+            storeSums(st.Dest.ScanLine(y) + 3 * int64_t(st.FirstX), total, NarrowTaps(v), *narrow);
+        }
+    };
 }
 
 // Nearest or identity rules on both axes pick one source pixel per destination pixel, whose
 // bytes are copied. A row that takes the same source row as the row before is copied whole.
 template <class RowTaps>
-void pickBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY, int lastY,
-               const std::vector<Taps>& columns, RowTaps rowTaps, TPGProgressScope& progress) {
+TPGBandRows pickBytes(const Stretch<RowTaps>& st) {
     std::vector<std::pair<int64_t, int64_t>> picks; // destination and source byte offsets
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].Valid) picks.emplace_back(3 * int64_t(i), 3 * int64_t(columns[i].Lo));
-    const bool whole = picks.size() == columns.size();
-    const uint8_t* previous = nullptr; // the last row written, taken from source row `from`
-    int from = -1;
-    for (int y = firstY; y <= lastY; ++y) {
-        const Taps v = rowTaps(y);
-        if (!v.Valid) continue;
-        uint8_t* out = dest.ScanLine(y) + 3 * int64_t(firstX);
-        if (whole && v.Lo == from) {
-            std::memcpy(out, previous, 3 * columns.size());
-        } else {
-            const uint8_t* in = source.ScanLine(v.Lo);
-            for (const auto& [to, at] : picks) std::memcpy(out + to, in + at, 3);
+    for (size_t i = 0; i < st.Columns.size(); ++i)
+        if (st.Columns[i].Valid) picks.emplace_back(3 * int64_t(i), 3 * int64_t(st.Columns[i].Lo));
+    const bool whole = picks.size() == st.Columns.size();
+    return [st, picks, whole](int first, int last) {
+        const uint8_t* previous = nullptr; // the last row written, taken from source row `from`
+        int from = -1;
+        for (int y = st.FirstY + first; y < st.FirstY + last; ++y) {
+            const Taps v = st.RowTapsOf(y);
+            if (!v.Valid) continue;
+            uint8_t* out = st.Dest.ScanLine(y) + 3 * int64_t(st.FirstX);
+            if (whole && v.Lo == from) {
+                std::memcpy(out, previous, 3 * st.Columns.size());
+            } else {
+                const uint8_t* in = st.Source.ScanLine(v.Lo);
+                for (const auto& [to, at] : picks) std::memcpy(out + to, in + at, 3);
+            }
+            previous = out, from = v.Lo;
         }
-        previous = out, from = v.Lo;
-        if (progress.Step(y - firstY, lastY - firstY)) break;
-    }
+    };
 }
 
 // The factor of an axis whose taps all weigh the same: 1 for identity, S / D for an area
@@ -388,30 +397,28 @@ private:
 // plain sums divided by the factor, to the same integer: a row is summed across in bytes and
 // the quotients of the rows are summed down.
 template <class RowTaps>
-void reduceBytes(TPixelGraphic& dest, const TPixelGraphic& source, int firstX, int firstY,
-                 int lastY, const std::vector<Taps>& columns, RowTaps rowTaps, int64_t nx,
-                 int64_t ny, TPGProgressScope& progress) {
-    const Divider across(nx), down(ny);
-    PairSums<2> pairs;
-    PairSums<4> quads;
-    std::vector<uint32_t> sums(3 * columns.size());
-    for (int y = firstY; y <= lastY; ++y) {
-        const Taps v = rowTaps(y);
-        if (!v.Valid) continue;
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int r = v.Lo; r <= v.Hi; ++r) {
-            const uint8_t* in = source.ScanLine(r) + 3 * int64_t(columns.front().Lo);
-            if (nx == 2)
-                pairs.Add(sums, in);
-            else if (nx == 4)
-                quads.Add(sums, in);
-            else
-                addAcross(sums, in, nx, across);
-        }
-        uint8_t* out = dest.ScanLine(y) + 3 * int64_t(firstX);
-        for (size_t j = 0; j < sums.size(); ++j) out[j] = down(sums[j]);
-        if (progress.Step(y - firstY, lastY - firstY)) break;
-    }
+TPGBandRows reduceBytes(const Stretch<RowTaps>& st, int64_t nx, int64_t ny) {
+    const size_t n = st.Columns.size();
+    return
+        [st, nx, across = Divider(nx), down = Divider(ny), pairs = PairSums<2>(),
+         quads = PairSums<4>(), sums = std::vector<uint32_t>(3 * n)](int first, int last) mutable {
+            for (int y = st.FirstY + first; y < st.FirstY + last; ++y) {
+                const Taps v = st.RowTapsOf(y);
+                if (!v.Valid) continue;
+                std::fill(sums.begin(), sums.end(), 0u);
+                for (int r = v.Lo; r <= v.Hi; ++r) {
+                    const uint8_t* in = st.Source.ScanLine(r) + 3 * int64_t(st.Columns.front().Lo);
+                    if (nx == 2)
+                        pairs.Add(sums, in);
+                    else if (nx == 4)
+                        quads.Add(sums, in);
+                    else
+                        addAcross(sums, in, nx, across);
+                }
+                uint8_t* out = st.Dest.ScanLine(y) + 3 * int64_t(st.FirstX);
+                for (size_t j = 0; j < sums.size(); ++j) out[j] = down(sums[j]);
+            }
+        };
 }
 
 } // namespace
@@ -439,7 +446,6 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     auto rowTaps = [&](int y) {
         return tapsFor(vRule, y - DestY, SourceY, SourceHeight, DestHeight, Source.Height());
     };
-    TPGProgressScope progress(*this);
     const bool bytes = FPixelFormat == pf24Bit && Source.PixelFormat() == pf24Bit &&
                        narrowable(rowTaps(firstY)) &&
                        std::all_of(columns.begin(), columns.end(), narrowable);
@@ -448,15 +454,28 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     const int64_t ny = evenFactor(vRule, SourceHeight, DestHeight);
     const bool inside =
         std::all_of(columns.begin(), columns.end(), [](const Taps& t) { return t.Valid; });
-    if (!bytes)
-        stretchColors(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
-    else if (picks(hRule) && picks(vRule))
-        pickBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
-    else if (nx > 0 && ny > 0 && inside)
-        reduceBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, nx, ny, progress);
-    else
-        stretchBytes(*this, Source, firstX, firstY, lastY, columns, rowTaps, progress);
-    Changed();
+    const Stretch<decltype(rowTaps)> st{*this, Source, firstX, firstY, columns, rowTaps};
+    const auto narrow =
+        bytes ? std::make_shared<const std::vector<NarrowTaps>>(columns.begin(), columns.end())
+              : nullptr;
+    const auto worker = [&]() -> TPGBandRows {
+        if (!bytes) return stretchColors(st);
+        if (picks(hRule) && picks(vRule)) return pickBytes(st);
+        if (nx > 0 && ny > 0 && inside) return reduceBytes(st, nx, ny);
+        return stretchBytes(st, narrow);
+    };
+    const int rows = lastY - firstY + 1;
+    // The work grows with what is read as well as what is written.
+    const int64_t work =
+        3 * (int64_t(lastX - firstX + 1) * rows + int64_t(std::min(SourceWidth, Source.Width())) *
+                                                      std::min(SourceHeight, Source.Height()));
+    const int threads = FPixelFormat == pf24Bit ? PGThreadsFor(work) : 1;
+    {
+        TPGDitherScope dither(*this);
+        TPGProgressScope progress(*this);
+        PGRunRowBands(progress, rows, threads, worker);
+        Changed();
+    }
 }
 
 void TPixelGraphic::CopyFrom(const TPixelGraphic& Source) {

@@ -1,12 +1,11 @@
 #include "pg_filters.h"
 
+#include "row_bands.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <numbers>
-#include <thread>
 
 namespace {
 
@@ -440,58 +439,30 @@ void PGContourKernel(TConvFilter& Filter, int Percent, bool BlackBk) {
 
 namespace {
 
-struct TBandRun {
-    TBandRun(const TPGFilterFactory& make, TPixelGraphic& target, const TPixelGraphic& source)
-        : Make(make), Target(target), Source(source) {}
-    const TPGFilterFactory& Make;
-    TPixelGraphic& Target;
-    const TPixelGraphic& Source;
-    std::atomic<int> Done{0};
-    std::atomic<bool> Stop{false};
-    std::mutex Lock;
-    std::exception_ptr Error;
-
-    void Band(int first, int last, const TPGRowProgress* progress) {
-        try {
-            const std::unique_ptr<TPGFilter> filter = Make();
-            filter->Init(Source);
-            std::vector<uint32_t> colors(Target.Width());
-            for (int y = first; y < last && !Stop; ++y) {
+bool applyInBands(const TPGFilterFactory& make, TPixelGraphic& target, const TPixelGraphic& source,
+                  int threads, const TPGRowProgress& progress) {
+    const TPGBandRun run{target.Height(), threads, progress};
+    const bool complete = PGRunBands(run, [&]() -> TPGBandRows {
+        const std::shared_ptr<TPGFilter> filter(make().release(), [](TPGFilter* f) {
+            f->Done();
+            delete f;
+        });
+        filter->Init(source);
+        return [&target, filter, colors = std::vector<uint32_t>(target.Width())](int first,
+                                                                                 int last) mutable {
+            for (int y = first; y < last; ++y) {
                 filter->FilterRow(y, colors);
-                uint8_t* p = Target.ScanLine(y);
+                uint8_t* p = target.ScanLine(y);
                 for (uint32_t c : colors) {
                     *p++ = PGBlue(c);
                     *p++ = PGGreen(c);
                     *p++ = PGRed(c);
                 }
-                const int done = ++Done;
-                if (progress && *progress && (*progress)(done, Target.Height())) Stop = true;
             }
-            filter->Done();
-        } catch (...) {
-            const std::scoped_lock guard(Lock);
-            if (!Error) Error = std::current_exception();
-            Stop = true;
-        }
-    }
-};
-
-bool applyInBands(const TPGFilterFactory& make, TPixelGraphic& target, const TPixelGraphic& source,
-                  int bands, const TPGRowProgress& progress) {
-    TBandRun run(make, target, source);
-    const int h = target.Height();
-    bands = std::clamp(bands, 1, std::max(h, 1));
-    {
-        std::vector<std::jthread> threads;
-        for (int k = 1; k < bands; ++k)
-            threads.emplace_back([&run, k, h, bands] {
-                run.Band(int(int64_t(h) * k / bands), int(int64_t(h) * (k + 1) / bands), nullptr);
-            });
-        run.Band(0, int(int64_t(h) / bands), &progress);
-    }
-    if (run.Error) std::rethrow_exception(run.Error);
+        };
+    });
     target.Changed();
-    return !run.Stop;
+    return complete;
 }
 
 } // namespace

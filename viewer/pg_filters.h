@@ -173,7 +173,7 @@ using TPGFilterFactory = std::function<std::unique_ptr<TPGFilter>()>;
 // Rows filtered so far and of all; answers true to stop.
 using TPGRowProgress = std::function<bool(int Done, int Rows)>;
 // Target.ApplyFilter(filter, Source) with a filter made by Make. A 24-bit target's rows are
-// split into Bands bands, one thread and one filter each, giving the same bytes as one thread.
+// shared out over Bands threads, one filter each, giving the same bytes as one thread.
 // Answers false when Progress stopped it: rows not reached are then left as they were.
 bool PGApplyFilter(const TPGFilterFactory& Make, TPixelGraphic& Target, const TPixelGraphic& Source,
                    int Bands, const TPGRowProgress& Progress = {});

@@ -1,6 +1,8 @@
 #include "pixel_graphic.h"
+#include "row_bands.h"
 #include "test_support.h"
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -394,4 +396,65 @@ TEST(Transforms, PaletteDestinationsAreDithered) {
         EXPECT_NEAR(whites(rotated, 6, 10), dither ? 8 : 16, dither ? 4 : 0)
             << "inside the turned square";
     }
+}
+
+// Large pictures are shared out over threads in bands of rows; each band must write what one
+// thread would, so every transform and conversion gives the same bytes on one thread and four.
+TEST(Transforms, BandsOverThreadsGiveTheBytesOfOneThread) {
+    std::mt19937 random(3);
+    TPixelGraphic palette, photo, wide;
+    randomTwins(640, 560, random, palette, photo); // 1 MB at 24 bits
+    TPixelGraphic widePhoto;
+    randomTwins(1800, 600, random, wide, widePhoto); // 1 MB at 8 bits
+    SetPGThreadCount(4);
+    ASSERT_GT(PGThreadsFor(photo.Height() * photo.BytesPerRow()), 1);
+    ASSERT_GT(PGThreadsFor(wide.Height() * wide.BytesPerRow()), 1);
+    auto stretch = [](int w, int h, TStretchMode mode) {
+        return [=](TPixelGraphic& dest, const TPixelGraphic& source) {
+            dest.SetSizeAndFormat(w, h, pf24Bit);
+            dest.SetStretchMode(mode);
+            dest.CopyFrom(source);
+        };
+    };
+    using Op = std::function<void(TPixelGraphic&, const TPixelGraphic&)>;
+    const struct {
+        const char* Name;
+        const TPixelGraphic& Source;
+        Op Run;
+    } cases[] = {
+        {"flip horizontal", photo, [](TPixelGraphic& d, auto&) { d.FlipHorizontal(); }},
+        {"flip vertical", photo, [](TPixelGraphic& d, auto&) { d.FlipVertical(); }},
+        {"flip horizontal, 8 bits", wide, [](TPixelGraphic& d, auto&) { d.FlipHorizontal(); }},
+        {"rotate 90", photo, [](TPixelGraphic& d, auto& s) { d.Rotate(true, s, 90); }},
+        {"rotate 180", photo, [](TPixelGraphic& d, auto& s) { d.Rotate(true, s, 180); }},
+        {"rotate 270, 8 bits", wide, [](TPixelGraphic& d, auto& s) { d.Rotate(true, s, 270); }},
+        {"rotate 17 bilinear", photo, [](TPixelGraphic& d, auto& s) { d.Rotate(true, s, 17); }},
+        {"rotate 17 from a palette into true colour", palette,
+         [](TPixelGraphic& d, auto& s) {
+             d.SetSizeAndFormat(1, 1, pf24Bit);
+             d.Rotate(true, s, 17);
+         }},
+        {"down 1/4 area", photo, stretch(160, 140, smPrecise)},
+        {"down 5:4 area", photo, stretch(512, 448, smPrecise)},
+        {"up 1.5 bilinear", photo, stretch(960, 840, smMedium)},
+        {"down nearest", photo, stretch(300, 500, smFast)},
+        {"a palette source resampled into true colour", palette, stretch(700, 500, smPrecise)},
+        {"palette to true colour", wide,
+         [](TPixelGraphic& d, const TPixelGraphic& s) {
+             d.SetSizeAndFormat(s.Width(), s.Height(), pf24Bit);
+             d.CopyRect(0, 0, s, 0, 0, s.Height(), s.Width());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPixelGraphic one, four;
+        for (auto [dest, threads] : {std::pair{&one, 1}, {&four, 4}}) {
+            SetPGThreadCount(threads);
+            dest->Assign(&c.Source);
+            c.Run(*dest, c.Source);
+        }
+        ASSERT_EQ(one.PixelFormat(), four.PixelFormat());
+        EXPECT_TRUE(SamePixels(four, ToReference(one)));
+    }
+    SetPGThreadCount(0);
 }

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -491,11 +492,14 @@ TEST(FilterFastPaths, ProgressStopsBetweenRows) {
     EXPECT_FALSE(PGApplyFilter(white, target, photo, 1, [&](int done, int rows) {
         reports.push_back(done);
         EXPECT_EQ(rows, photo.Height());
-        return done == 3;
+        return done >= 3;
     }));
-    EXPECT_EQ(reports, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(target.GetPixelColor(5, 2), PGColor(255, 255, 255));
-    EXPECT_EQ(target.GetPixelColor(5, 3), PGColor(0, 0, 0)); // not reached: as allocated
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    const int reached = reports.back();
+    ASSERT_LT(reached, photo.Height()) << "stopped before the last band";
+    EXPECT_EQ(target.GetPixelColor(5, reached - 1), PGColor(255, 255, 255));
+    EXPECT_EQ(target.GetPixelColor(5, reached), PGColor(0, 0, 0)); // not reached: as allocated
 
     TPixelGraphic palette;
     palette.SetSizeAndFormat(1, 1, pf8Bit);
