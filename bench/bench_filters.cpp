@@ -1,9 +1,10 @@
 // The effects: each of scripts/bench's pairs on the 6000 x 4000 photo, the preview source of the
 // dialogs, and the colour effects on a 1920 x 1080 copy as the picture pane would preview them.
-// One band, so the times are those of one core.
+// The rows are shared out over the cores the process may use: one when scripts/bench pins it.
 
 #include "filter_preview.h"
 #include "pg_effect_text.h"
+#include "row_bands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,7 @@ const TPixelGraphic& paneCopy() {
 void effect(benchmark::State& state, const TPixelGraphic& (*input)(), const std::string& text) {
     const TPGFilterFactory make = *PGParseEffect(text);
     const TPixelGraphic& source = input();
-    for (auto _ : state) benchmark::DoNotOptimize(PGFilteredCopy(make, source, 1));
+    for (auto _ : state) benchmark::DoNotOptimize(PGFilteredCopy(make, source, PGThreadCount()));
 }
 
 // ImageMagick's -brightness-contrast 0x20 as a factor: tan(pi (20 + 100) / 400).
