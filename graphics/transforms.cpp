@@ -2,8 +2,10 @@
 // may have any pixel format.
 
 #include "pixel_graphic.h"
+#include "resample_taps.h"
 #include "row_bands.h"
 #include "transform_rows.h"
+#include "two_tap_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -44,13 +46,6 @@ void reverseRow(TPixelGraphic& image, int y, std::vector<uint8_t>& copy) {
         }
     }
 }
-
-// Source pixels and weights of one destination pixel along one axis.
-struct Taps {
-    int Lo = 0, Hi = 0;
-    int64_t WLo = 1, WHi = 0, WMid = 0, Divisor = 1;
-    bool Valid = false;
-};
 
 enum class Rule { Identity, Nearest, TwoPoint, Area };
 
@@ -421,6 +416,22 @@ TPGBandRows reduceBytes(const Stretch<RowTaps>& st, int64_t nx, int64_t ny) {
         };
 }
 
+using TwoTapAxes =
+    std::pair<std::shared_ptr<const TTwoTapAxis>, std::shared_ptr<const TTwoTapAxis>>;
+
+// Both axes in the two-tap form, or two empty pointers.
+template <class RowTaps>
+TwoTapAxes twoTapAxes(const std::vector<Taps>& columns, RowTaps rowTaps, int firstY, int lastY) {
+    auto across = TwoTapAxis(columns);
+    if (!across) return {};
+    std::vector<Taps> rows;
+    for (int y = firstY; y <= lastY; ++y) rows.push_back(rowTaps(y));
+    auto down = TwoTapAxis(rows);
+    if (!down) return {};
+    return {std::make_shared<const TTwoTapAxis>(std::move(*across)),
+            std::make_shared<const TTwoTapAxis>(std::move(*down))};
+}
+
 } // namespace
 
 void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Source, int SourceHeight,
@@ -458,10 +469,14 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     const auto narrow =
         bytes ? std::make_shared<const std::vector<NarrowTaps>>(columns.begin(), columns.end())
               : nullptr;
+    const auto [across, down] = bytes && !(nx > 0 && ny > 0 && inside)
+                                    ? twoTapAxes(columns, rowTaps, firstY, lastY)
+                                    : TwoTapAxes{};
     const auto worker = [&]() -> TPGBandRows {
         if (!bytes) return stretchColors(st);
         if (picks(hRule) && picks(vRule)) return pickBytes(st);
         if (nx > 0 && ny > 0 && inside) return reduceBytes(st, nx, ny);
+        if (across && down) return TwoTapRows(*this, Source, firstX, firstY, across, down);
         return stretchBytes(st, narrow);
     };
     const int rows = lastY - firstY + 1;

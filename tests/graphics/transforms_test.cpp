@@ -38,12 +38,14 @@ TPixelGraphic& greyRow(TPixelGraphic& image, std::vector<int> values) {
 }
 
 // A palette picture of random colours, and the same colours at 24 bits: the general route and
-// the true-colour one start from the same pixels.
+// the true-colour one start from the same pixels. Channels are at least `floor`.
 void randomTwins(int w, int h, std::mt19937& random, TPixelGraphic& palette,
-                 TPixelGraphic& trueColour) {
+                 TPixelGraphic& trueColour, int floor = 0) {
     palette.SetSizeAndFormat(w, h, pf8Bit);
     palette.SetPaletteCount(256);
-    for (int i = 0; i < 256; ++i) palette.SetPaletteEntry(i, random() & 0xFFFFFF);
+    auto channel = [&] { return floor + int(random() % (256 - floor)); };
+    for (int i = 0; i < 256; ++i)
+        palette.SetPaletteEntry(i, PGColor(channel(), channel(), channel()));
     trueColour.SetSizeAndFormat(w, h, pf24Bit);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -128,21 +130,24 @@ TEST(Transforms, LargeResizesDoNotOverflow) {
 TEST(Transforms, TrueColourResamplingMatchesTheGeneralRoute) {
     struct Case {
         int SourceW, SourceH, DestW, DestH, DestX, DestY, FrameW, FrameH, SourceX = 0, SourceY = 0;
+        int Floor = 0; // brightest sums are where a division by multiplication slips first
     } cases[] = {
-        {150, 100, 120, 80, 0, 0, 120, 80},     // the display copy's 5:4 shrink
-        {97, 61, 13, 7, 0, 0, 13, 7},           // a large shrink
-        {13, 7, 97, 61, 0, 0, 97, 61},          // an enlargement
-        {40, 30, 25, 45, -3, 2, 20, 40},        // a block partly outside the destination
-        {40, 30, 25, 20, 0, 0, 25, 20, 30, 20}, // a block partly outside the source
-        {1, 1, 5, 3, 0, 0, 5, 3},               // one pixel spread out
-        {24, 16, 6, 4, 0, 0, 6, 4},             // whole factors: plain sums
-        {24, 15, 12, 5, 0, 0, 12, 5},           // a different factor per axis
-        {24, 16, 24, 4, 0, 0, 24, 4},           // one axis kept
-        {25, 1, 5, 1, 0, 0, 5, 1},              // one row
-        {1, 21, 1, 3, 0, 0, 1, 3},              // one column
-        {24, 16, 6, 4, -1, 1, 4, 4},            // a whole factor, moved and cut
-        {20, 16, 6, 4, 0, 0, 6, 4, 4, 0},       // a whole factor past the source's edge
-        {9, 5, 18, 15, 0, 0, 18, 15},           // whole enlargements
+        {150, 100, 120, 80, 0, 0, 120, 80},        // the display copy's 5:4 shrink
+        {97, 61, 13, 7, 0, 0, 13, 7},              // a large shrink
+        {13, 7, 97, 61, 0, 0, 97, 61},             // an enlargement
+        {40, 30, 25, 45, -3, 2, 20, 40},           // a block partly outside the destination
+        {40, 30, 25, 20, 0, 0, 25, 20, 30, 20},    // a block partly outside the source
+        {1, 1, 5, 3, 0, 0, 5, 3},                  // one pixel spread out
+        {24, 16, 6, 4, 0, 0, 6, 4},                // whole factors: plain sums
+        {24, 15, 12, 5, 0, 0, 12, 5},              // a different factor per axis
+        {24, 16, 24, 4, 0, 0, 24, 4},              // one axis kept
+        {25, 1, 5, 1, 0, 0, 5, 1},                 // one row
+        {1, 21, 1, 3, 0, 0, 1, 3},                 // one column
+        {24, 16, 6, 4, -1, 1, 4, 4},               // a whole factor, moved and cut
+        {20, 16, 6, 4, 0, 0, 6, 4, 4, 0},          // a whole factor past the source's edge
+        {9, 5, 18, 15, 0, 0, 18, 15},              // whole enlargements
+        {64, 48, 60, 45, 0, 0, 60, 45, 0, 0, 200}, // sums of 16 parts, bright
+        {68, 34, 64, 32, 0, 0, 64, 32, 0, 0, 200}, // and of 17
     };
     std::mt19937 random(7);
     for (const Case& c : cases)
@@ -150,7 +155,7 @@ TEST(Transforms, TrueColourResamplingMatchesTheGeneralRoute) {
             SCOPED_TRACE(testing::Message() << c.SourceW << "x" << c.SourceH << " -> " << c.DestW
                                             << "x" << c.DestH << " mode " << int(mode));
             TPixelGraphic palette, trueColour;
-            randomTwins(c.SourceW, c.SourceH, random, palette, trueColour);
+            randomTwins(c.SourceW, c.SourceH, random, palette, trueColour, c.Floor);
             TPixelGraphic general, bytes;
             for (TPixelGraphic* dest : {&general, &bytes}) {
                 dest->SetSizeAndFormat(c.FrameW, c.FrameH, pf24Bit);
