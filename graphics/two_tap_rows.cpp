@@ -10,6 +10,13 @@ inline uint8_t divided(uint16_t n, uint16_t mul) {
     return static_cast<uint8_t>((uint32_t(n) * mul) >> 16);
 }
 
+// Two rows blended into a destination row; every value is a parameter, so that no store can
+// change one and the loop runs in vector registers.
+void blendDown(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, uint16_t wl, uint16_t wh,
+               uint16_t mul) {
+    for (size_t j = 0; j < n; ++j) out[j] = divided(uint16_t(a[j] * wl + b[j] * wh), mul);
+}
+
 // Source rows blended across, kept while neighbouring destination rows share them.
 class AcrossRows {
 public:
@@ -35,14 +42,21 @@ private:
         return slot->second.data();
     }
 
+    // The axis read through local pointers: a byte store may alias anything, so members would
+    // be read again for every pixel.
     void blend(const uint8_t* src, uint8_t* out) const {
         const TTwoTapAxis& a = *FAcross;
+        const int *lo = a.Lo.data(), *hi = a.Hi.data();
+        const uint16_t *wlo = a.WLo.data(), *whi = a.WHi.data();
         const uint16_t mul = static_cast<uint16_t>(a.Mul);
-        for (size_t i = 0; i < a.Lo.size(); ++i, out += 3) {
-            const uint8_t* p = src + 3 * int64_t(a.Lo[i]);
-            const uint8_t* q = src + 3 * int64_t(a.Hi[i]);
-            const uint16_t wl = a.WLo[i], wh = a.WHi[i];
-            for (int c = 0; c < 3; ++c) out[c] = divided(uint16_t(p[c] * wl + q[c] * wh), mul);
+        const size_t n = a.Lo.size();
+        for (size_t i = 0; i < n; ++i, out += 3) {
+            const uint8_t* p = src + 3 * int64_t(lo[i]);
+            const uint8_t* q = src + 3 * int64_t(hi[i]);
+            const uint16_t wl = wlo[i], wh = whi[i];
+            const uint16_t b = uint16_t(p[0] * wl + q[0] * wh), g = uint16_t(p[1] * wl + q[1] * wh),
+                           r = uint16_t(p[2] * wl + q[2] * wh);
+            out[0] = divided(b, mul), out[1] = divided(g, mul), out[2] = divided(r, mul);
         }
     }
 
@@ -83,13 +97,10 @@ TPGBandRows TwoTapRows(TPixelGraphic& dest, const TPixelGraphic& source, int fir
     return [&dest, firstX, firstY, down, rows = AcrossRows(source, across),
             bytes = 3 * across->Lo.size()](int first, int last) mutable {
         const TTwoTapAxis& v = *down;
-        const uint16_t mul = static_cast<uint16_t>(v.Mul);
         for (int i = first; i < last; ++i) {
             const auto [a, b] = rows.Pair(v.Lo[i], v.Hi[i]);
-            const uint16_t wl = v.WLo[i], wh = v.WHi[i];
-            uint8_t* out = dest.ScanLine(firstY + i) + 3 * int64_t(firstX);
-            for (size_t j = 0; j < bytes; ++j)
-                out[j] = divided(uint16_t(a[j] * wl + b[j] * wh), mul);
+            blendDown(a, b, dest.ScanLine(firstY + i) + 3 * int64_t(firstX), bytes, v.WLo[i],
+                      v.WHi[i], static_cast<uint16_t>(v.Mul));
         }
     };
 }
