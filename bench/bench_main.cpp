@@ -25,6 +25,28 @@ std::filesystem::path dataDir() {
 
 using Case = std::function<void(benchmark::State&)>;
 
+// Takes what a writer writes and keeps nothing, as /dev/null does for the peers: the time of
+// an encode is then its own, not the page faults of a growing buffer.
+class TDiscardStream : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override {
+        FPosition += std::max<int64_t>(count, 0);
+        FSize = std::max(FSize, FPosition);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::Begin     ? 0
+                             : origin == TSeekOrigin::Current ? FPosition
+                                                              : FSize;
+        return FPosition = std::max<int64_t>(base + offset, 0);
+    }
+    int64_t Size() override { return FSize; }
+
+private:
+    int64_t FPosition = 0, FSize = 0;
+};
+
 void add(const std::string& name, const std::string& input, Case body) {
     if (std::filesystem::exists(dataDir() / input))
         benchmark::RegisterBenchmark(name.c_str(), std::move(body))->UseRealTime();
@@ -100,9 +122,9 @@ void registerCodecs() {
                 image.LoadFromFile(dataDir() / "photo-L.bmp");
                 SetJPEGQuality(75);
                 for (auto _ : s) {
-                    TMemoryStream stream;
+                    TDiscardStream stream;
                     image.SaveToStreamAs(stream, extension);
-                    benchmark::DoNotOptimize(stream.Data().data());
+                    benchmark::DoNotOptimize(stream.Size());
                 }
             });
     }
@@ -114,9 +136,9 @@ void registerCodecs() {
         options.JPEGProgressive = true;
         image.SetCallOptions(options);
         for (auto _ : s) {
-            TMemoryStream stream;
+            TDiscardStream stream;
             image.SaveToStreamAs(stream, "jpg");
-            benchmark::DoNotOptimize(stream.Data().data());
+            benchmark::DoNotOptimize(stream.Size());
         }
     });
     // WebP at the quality cwebp is given, from the 12-megapixel picture cwebp encodes.
@@ -125,9 +147,9 @@ void registerCodecs() {
         image.LoadFromFile(dataDir() / "photo-12MP.ppm");
         SetJPEGQuality(75);
         for (auto _ : s) {
-            TMemoryStream stream;
+            TDiscardStream stream;
             image.SaveToStreamAs(stream, "webp");
-            benchmark::DoNotOptimize(stream.Data().data());
+            benchmark::DoNotOptimize(stream.Size());
         }
     });
     for (const char* file : {"photo-L.bmp", "photo-L.jpg"}) {
