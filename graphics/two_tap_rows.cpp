@@ -1,27 +1,94 @@
 #include "two_tap_rows.h"
 
 #include <array>
+#include <cstring>
 #include <numeric>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// n * mul >> 16 for a 16-bit sum and multiplier: one vector multiply-high.
+// n * mul >> 16 for a 16-bit sum and multiplier.
 inline uint8_t divided(uint16_t n, uint16_t mul) {
     return static_cast<uint8_t>((uint32_t(n) * mul) >> 16);
 }
 
-// Two rows blended into a destination row; every value is a parameter, so that no store can
-// change one and the loop runs in vector registers.
-void blendDown(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, uint16_t wl, uint16_t wh,
-               uint16_t mul) {
-    for (size_t j = 0; j < n; ++j) out[j] = divided(uint16_t(a[j] * wl + b[j] * wh), mul);
+#ifdef __SSE2__
+// Sixteen bytes of two rows blended: the weights of the low and high eight, then the quotient
+// through the multiply-high the compiler does not find on its own.
+inline __m128i blend16(const uint8_t* a, const uint8_t* b, __m128i wl0, __m128i wl1, __m128i wh0,
+                       __m128i wh1, __m128i mul) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wl0),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wh0));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wl1),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wh1));
+    return _mm_packus_epi16(_mm_mulhi_epu16(lo, mul), _mm_mulhi_epu16(hi, mul));
 }
 
-// Source rows blended across, kept while neighbouring destination rows share them.
+inline __m128i load8(const uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// Two rows blended into a destination row with one pair of weights.
+void blendDown(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n, uint16_t wl, uint16_t wh,
+               uint16_t mul) {
+    size_t j = 0;
+#ifdef __SSE2__
+    const __m128i l = _mm_set1_epi16(short(wl)), h = _mm_set1_epi16(short(wh)),
+                  m = _mm_set1_epi16(short(mul));
+    for (; j + 16 <= n; j += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), blend16(a + j, b + j, l, l, h, h, m));
+#endif
+    for (; j < n; ++j) out[j] = divided(uint16_t(a[j] * wl + b[j] * wh), mul);
+}
+
+// Pixels at[i] of a row side by side. The leading `wide` of them move as four bytes, whose
+// fourth the next pixel overwrites: none of them is the row's last pixel, so the read stays in
+// the row, and out has one byte to spare.
+void gather(const uint8_t* src, const int* at, size_t n, size_t wide, uint8_t* out) {
+    size_t i = 0;
+    for (; i < wide; ++i) std::memcpy(out + 3 * i, src + 3 * int64_t(at[i]), 4);
+    for (; i < n; ++i) std::memcpy(out + 3 * i, src + 3 * int64_t(at[i]), 3);
+}
+
+// Two gathered rows blended byte by byte with weights per byte.
+void blendAcross(const uint8_t* a, const uint8_t* b, const uint16_t* wl, const uint16_t* wh,
+                 uint8_t* out, size_t n, uint16_t mul) {
+    size_t j = 0;
+#ifdef __SSE2__
+    const __m128i m = _mm_set1_epi16(short(mul));
+    for (; j + 16 <= n; j += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         blend16(a + j, b + j, load8(wl + j), load8(wl + j + 8), load8(wh + j),
+                                 load8(wh + j + 8), m));
+#endif
+    for (; j < n; ++j) out[j] = divided(uint16_t(a[j] * wl[j] + b[j] * wh[j]), mul);
+}
+
+// Source rows blended across, kept while neighbouring destination rows share them. The pixels
+// each column takes are gathered first, so the arithmetic runs over plain rows of bytes.
 class AcrossRows {
 public:
     AcrossRows(const TPixelGraphic& source, std::shared_ptr<const TTwoTapAxis> across)
-        : FSource(source), FAcross(std::move(across)) {}
+        : FSource(source), FAcross(std::move(across)) {
+        const TTwoTapAxis& a = *FAcross;
+        const size_t n = a.Lo.size();
+        const auto wide = [&](const std::vector<int>& at) {
+            size_t k = 0;
+            while (k < n && at[k] < source.Width() - 1) ++k;
+            return k;
+        };
+        FWideLo = wide(a.Lo), FWideHi = wide(a.Hi);
+        FLo.resize(3 * n + 1), FHi.resize(3 * n + 1), FWeightLo.resize(3 * n),
+            FWeightHi.resize(3 * n);
+        for (size_t j = 0; j < 3 * n; ++j) FWeightLo[j] = a.WLo[j / 3], FWeightHi[j] = a.WHi[j / 3];
+    }
     AcrossRows(const AcrossRows& other) : AcrossRows(other.FSource, other.FAcross) {}
 
     // Rows a and b, neither pushed out by the other.
@@ -37,31 +104,24 @@ private:
         auto* slot = &FCache[FNext++ % FCache.size()];
         if (slot->first == keep) slot = &FCache[FNext++ % FCache.size()];
         slot->first = r;
-        slot->second.resize(3 * FAcross->Lo.size());
+        slot->second.resize(FWeightLo.size());
         blend(FSource.ScanLine(r), slot->second.data());
         return slot->second.data();
     }
 
-    // The axis read through local pointers: a byte store may alias anything, so members would
-    // be read again for every pixel.
-    void blend(const uint8_t* src, uint8_t* out) const {
+    void blend(const uint8_t* src, uint8_t* out) {
         const TTwoTapAxis& a = *FAcross;
-        const int *lo = a.Lo.data(), *hi = a.Hi.data();
-        const uint16_t *wlo = a.WLo.data(), *whi = a.WHi.data();
-        const uint16_t mul = static_cast<uint16_t>(a.Mul);
-        const size_t n = a.Lo.size();
-        for (size_t i = 0; i < n; ++i, out += 3) {
-            const uint8_t* p = src + 3 * int64_t(lo[i]);
-            const uint8_t* q = src + 3 * int64_t(hi[i]);
-            const uint16_t wl = wlo[i], wh = whi[i];
-            const uint16_t b = uint16_t(p[0] * wl + q[0] * wh), g = uint16_t(p[1] * wl + q[1] * wh),
-                           r = uint16_t(p[2] * wl + q[2] * wh);
-            out[0] = divided(b, mul), out[1] = divided(g, mul), out[2] = divided(r, mul);
-        }
+        gather(src, a.Lo.data(), a.Lo.size(), FWideLo, FLo.data());
+        gather(src, a.Hi.data(), a.Hi.size(), FWideHi, FHi.data());
+        blendAcross(FLo.data(), FHi.data(), FWeightLo.data(), FWeightHi.data(), out,
+                    FWeightLo.size(), static_cast<uint16_t>(a.Mul));
     }
 
     const TPixelGraphic& FSource;
     std::shared_ptr<const TTwoTapAxis> FAcross;
+    size_t FWideLo = 0, FWideHi = 0;
+    std::vector<uint8_t> FLo, FHi;
+    std::vector<uint16_t> FWeightLo, FWeightHi;
     std::array<std::pair<int, std::vector<uint8_t>>, 3> FCache{{{-1, {}}, {-1, {}}, {-1, {}}}};
     size_t FNext = 0;
 };
