@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,9 +56,11 @@ void AdviseHugePages(void* p, size_t size) {
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+// The mapping ends at the page after the last byte, not at a huge page boundary: the kernel backs
+// only the whole huge pages inside it with huge pages, so the tail costs no more than it holds.
 TPGPixelBlock AllocatePixelBlock(size_t size) {
     if (!heapOnly && size >= mapThreshold) {
-        const size_t mapped = roundUp(size, hugePage);
+        const size_t mapped = roundUp(size, static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
         if (uint8_t* p = mapAligned(mapped)) return TPGPixelBlock(p, {mapped});
         return {};
     }
