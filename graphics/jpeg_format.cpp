@@ -294,40 +294,70 @@ void writeSegments(jpeg_compress_struct& info, const TPGJPEGSegments& segments, 
         jpeg_write_marker(&info, JPEG_APP0 + 2, chunk.data(), static_cast<unsigned>(chunk.size()));
 }
 
+// Stored rows gathered for orientations 5 to 8, which exchange the axes: a band this tall keeps
+// the turn cache-friendly without a second copy of a whole photo.
+constexpr int bandRows = 32;
+
+// Writes the first rows of band, stored rows from first on, onto the columns of the upright
+// image. Each stored row is one column; walking the band a stored column at a time writes one
+// run of pixels into each image row.
+void turnBand(TPixelGraphic& image, const TPixelGraphic& band, int orientation, int first,
+              int rows) {
+    const bool fromTop = orientation == 5 || orientation == 8;
+    const bool fromLeft = orientation == 5 || orientation == 6;
+    const size_t bytes = band.PixelFormat() == pf24Bit ? 3 : 1;
+    const int storedWidth = image.Height(), storedHeight = image.Width();
+    for (int sx = 0; sx < storedWidth; ++sx) {
+        uint8_t* out = image.ScanLine(fromLeft ? sx : storedWidth - 1 - sx);
+        for (int k = 0; k < rows; ++k) {
+            const int dx = fromTop ? first + k : storedHeight - 1 - first - k;
+            std::memcpy(out + dx * bytes, band.ScanLine(k) + sx * bytes, bytes);
+        }
+    }
+}
+
 // Where decoded rows go. Orientations 1 to 4 decode straight into the image rows (flipped and
-// mirrored on the way); 5 to 8 exchange the axes, so their rows go to a copy in stored order
-// that is turned into the image after each pass; rows not decoded yet hold the background on
-// both sides and are left alone.
+// mirrored on the way); 5 to 8 decode into a band of stored rows that is turned into the image
+// whenever it is full and at the end of each pass; rows not decoded yet hold the background and
+// are left alone.
 class RowSink {
 public:
     RowSink(TPixelGraphic& image, int orientation, int width, int height, uint8_t format)
         : FImage(image), FOrientation(orientation), FWidth(width), FHeight(height),
           FFormat(format) {
         if (PGSwapsAxes(orientation)) {
-            FStored.SetSizeAndFormat(width, height, format);
+            FBand.SetSizeAndFormat(width, std::min(height, bandRows), format);
             image.SetSizeAndFormat(height, width, format);
         } else {
             image.SetSizeAndFormat(width, height, format);
         }
     }
     uint8_t* Row(int y) {
-        if (PGSwapsAxes(FOrientation)) return FStored.ScanLine(y);
+        if (PGSwapsAxes(FOrientation)) return FBand.ScanLine(y - FBandStart);
         return FImage.ScanLine(PGFlipsRows(FOrientation) ? FHeight - 1 - y : y);
     }
     void RowDone(int y) {
         if (PGMirrorsRows(FOrientation)) PGMirrorRow(Row(y), FFormat, FWidth);
-        FRowsDone = std::max(FRowsDone, y + 1);
+        FBandEnd = y + 1;
+        if (PGSwapsAxes(FOrientation) && FBandEnd - FBandStart == FBand.Height()) turn();
     }
     void PassDone() {
-        if (PGSwapsAxes(FOrientation)) PGTurnStoredRows(FImage, FStored, FOrientation, FRowsDone);
+        if (!PGSwapsAxes(FOrientation)) return;
+        turn();
+        FBandStart = FBandEnd = 0;
     }
 
 private:
+    void turn() {
+        turnBand(FImage, FBand, FOrientation, FBandStart, FBandEnd - FBandStart);
+        FBandStart = FBandEnd;
+    }
+
     TPixelGraphic& FImage;
-    TPixelGraphic FStored;
+    TPixelGraphic FBand;
     int FOrientation, FWidth, FHeight;
     uint8_t FFormat;
-    int FRowsDone = 0;
+    int FBandStart = 0, FBandEnd = 0; // stored rows in the band, the end excluded
 };
 
 void configure(jpeg_decompress_struct& info, const TJPGDecodeOptions& o) {

@@ -1,4 +1,5 @@
 #include "jpeg_format.h"
+#include "orientation.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -172,6 +173,132 @@ TEST(JpegOrientation, ScaledDecodingIsUprightToo) {
     EXPECT_EQ(image.Width(), 8);
     EXPECT_EQ(image.Height(), 12);
 }
+
+namespace {
+
+// A photo of 40 x 100 stored pixels, taller than the band sideways photos are turned through,
+// in a pattern where every pixel differs from its neighbours: written once as a JPEG
+// (progressive or grey when asked); the orientation is an Exif block put in after the fact, so
+// every orientation has the same stored pixels.
+class TTallPhoto {
+public:
+    TTallPhoto(bool progressive, bool grey) {
+        TPixelGraphic image;
+        image.SetSizeAndFormat(40, 100, grey ? pf8Bit : pf24Bit);
+        if (grey) image.SetPaletteIdent(pGray256);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int v = (x * 37 + y * 11) % 256;
+                if (grey)
+                    image.ScanLine(y)[x] = static_cast<uint8_t>(v);
+                else
+                    image.SetPixelColor(x, y, PGColor(v, (y * 5) % 256, (x * 9) % 256));
+            }
+        TPGCallOptions options;
+        options.JPEGProgressive = progressive;
+        image.SetCallOptions(options);
+        TMemoryStream stream;
+        image.SaveToStreamAs(stream, ".jpg");
+        FBytes = stream.Data();
+    }
+
+    // Decoded as stored pixels with the orientation recorded; showScans shows every scan.
+    void Load(TPixelGraphic& image, int orientation, bool showScans = false) const {
+        const uint8_t exif[] = {0xFF,
+                                0xE1,
+                                0,
+                                34,
+                                'E',
+                                'x',
+                                'i',
+                                'f',
+                                0,
+                                0,
+                                'I',
+                                'I',
+                                42,
+                                0,
+                                8,
+                                0,
+                                0,
+                                0,
+                                1,
+                                0,
+                                0x12,
+                                0x01,
+                                3,
+                                0,
+                                1,
+                                0,
+                                0,
+                                0,
+                                static_cast<uint8_t>(orientation),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0};
+        std::vector<uint8_t> bytes = FBytes;
+        bytes.insert(bytes.begin() + 2, std::begin(exif), std::end(exif));
+        TMemoryStream stream(std::move(bytes));
+        TJPGDecodeOptions decode;
+        decode.ProgressiveDisplay = showScans;
+        LoadJPEGScaled(stream, image, decode);
+    }
+
+private:
+    std::vector<uint8_t> FBytes;
+};
+
+struct TallCase {
+    const char* Name;
+    bool Progressive, Grey, ShowScans;
+};
+
+class JpegSideways : public ::testing::TestWithParam<TallCase> {};
+
+TEST_P(JpegSideways, TurnsEveryRowOfATallPhoto) {
+    const TallCase& c = GetParam();
+    const TTallPhoto photo(c.Progressive, c.Grey);
+    for (int orientation = 5; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        TPixelGraphic expected;
+        photo.Load(expected, 1);
+        PGOrientImage(expected, orientation);
+        TPixelGraphic image;
+        photo.Load(image, orientation, c.ShowScans);
+        ASSERT_EQ(image.Width(), 100);
+        EXPECT_EQ(image.PixelFormat(), c.Grey ? pf8Bit : pf24Bit);
+        EXPECT_TRUE(SamePixels(image, ToReference(expected)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegSideways,
+                         ::testing::Values(TallCase{"Baseline", false, false, false},
+                                           TallCase{"Grey", false, true, false},
+                                           TallCase{"EveryScanShown", true, false, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(JpegSideways, AbortPartWayThroughABandTurnsTheRowsDecoded) {
+    // Orientation 6 turns stored row y into column 99 - y; 50 rows is one band and part of the
+    // next.
+    const TTallPhoto photo(false, false);
+    TPixelGraphic expected;
+    photo.Load(expected, 1);
+    PGOrientImage(expected, 6);
+    TPixelGraphic image;
+    image.OnProgress = [](TPixelGraphic&, int step, int, bool& abort) { abort = step == 50; };
+    photo.Load(image, 6);
+    ASSERT_EQ(image.Width(), 100);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            ASSERT_EQ(image.GetPixelColor(x, y), x >= 50 ? expected.GetPixelColor(x, y) : 0u)
+                << x << "," << y;
+}
+
+} // namespace
 
 TEST(JpegReader, GreyFileLoadsAsEightBitGreys) {
     TPixelGraphic image;
