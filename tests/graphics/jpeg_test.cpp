@@ -202,46 +202,16 @@ public:
         FBytes = stream.Data();
     }
 
-    // Decoded as stored pixels with the orientation recorded; showScans shows every scan.
+    // Decodes the photo with the orientation recorded; showScans shows every scan.
     void Load(TPixelGraphic& image, int orientation, bool showScans = false) const {
-        const uint8_t exif[] = {0xFF,
-                                0xE1,
-                                0,
-                                34,
-                                'E',
-                                'x',
-                                'i',
-                                'f',
-                                0,
-                                0,
-                                'I',
-                                'I',
-                                42,
-                                0,
-                                8,
-                                0,
-                                0,
-                                0,
-                                1,
-                                0,
-                                0x12,
-                                0x01,
-                                3,
-                                0,
-                                1,
-                                0,
-                                0,
-                                0,
-                                static_cast<uint8_t>(orientation),
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0};
+        // APP1: the Exif header, a little-endian TIFF header and one entry, the orientation.
+        const std::string exif("\xFF\xE1\x00\x22"
+                               "Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0",
+                               28);
         std::vector<uint8_t> bytes = FBytes;
-        bytes.insert(bytes.begin() + 2, std::begin(exif), std::end(exif));
+        bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+        bytes.insert(bytes.begin() + 2 + 28,
+                     {static_cast<uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0});
         TMemoryStream stream(std::move(bytes));
         TJPGDecodeOptions decode;
         decode.ProgressiveDisplay = showScans;
@@ -256,6 +226,10 @@ struct TallCase {
     const char* Name;
     bool Progressive, Grey, ShowScans;
 };
+
+void PrintTo(const TallCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class JpegSideways : public ::testing::TestWithParam<TallCase> {};
 
