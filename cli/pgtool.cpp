@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -39,8 +40,9 @@ void registerHandOffs(TPGRegistry& registry) {
 }
 
 int handOff(char** argv) {
+    std::error_code unknown; // without /proc the name alone is tried, and the error shows it
     const std::filesystem::path program =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pgtool_metafiles";
+        std::filesystem::read_symlink("/proc/self/exe", unknown).parent_path() / "pgtool_metafiles";
     ::execv(program.c_str(), argv);
     std::cerr << "pgtool: " << program.string() << ": " << std::strerror(errno) << "\n";
     return 1;
