@@ -469,14 +469,16 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     const auto narrow =
         bytes ? std::make_shared<const std::vector<NarrowTaps>>(columns.begin(), columns.end())
               : nullptr;
-    const auto [across, down] = bytes && !(nx > 0 && ny > 0 && inside)
-                                    ? twoTapAxes(columns, rowTaps, firstY, lastY)
-                                    : TwoTapAxes{};
+    // Not a structured binding: lambdas of every compiler we build with may capture it.
+    const TwoTapAxes twoTaps = bytes && !(nx > 0 && ny > 0 && inside)
+                                   ? twoTapAxes(columns, rowTaps, firstY, lastY)
+                                   : TwoTapAxes{};
     const auto worker = [&]() -> TPGBandRows {
         if (!bytes) return stretchColors(st);
         if (picks(hRule) && picks(vRule)) return pickBytes(st);
         if (nx > 0 && ny > 0 && inside) return reduceBytes(st, nx, ny);
-        if (across && down) return TwoTapRows(*this, Source, firstX, firstY, across, down);
+        if (twoTaps.first)
+            return TwoTapRows(*this, Source, firstX, firstY, twoTaps.first, twoTaps.second);
         return stretchBytes(st, narrow);
     };
     const int rows = lastY - firstY + 1;
