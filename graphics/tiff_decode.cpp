@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <zlib.h>
 
 void TIFFError(const std::string& detail) {
     throw EPGTIFFileFormatReader("TIFF: " + detail);
@@ -65,132 +64,6 @@ private:
     uint8_t FValue = 0;
 };
 
-// Codes of 9 to 12 bits, most significant bit first; the code width grows one code early.
-class TLZWDecoder : public TTIFFRowDecoder {
-public:
-    void StartStrip(TTIFFStripSource&) override {
-        resetTable();
-        FPrevious = -1;
-        FBits = 0;
-        FBitCount = 0;
-        FPendingAt = FPendingEnd = 0;
-    }
-
-    void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int) override {
-        size_t at = std::min(row.size(), FPendingEnd - FPendingAt);
-        std::memcpy(row.data(), &FPending[FPendingAt], at);
-        FPendingAt += at;
-        while (at < row.size()) {
-            const int code = nextCode(source);
-            if (code < 0 || code == codeEnd) unexpectedEnd();
-            if (code == codeClear) {
-                resetTable();
-                FPrevious = -1;
-                continue;
-            }
-            if (code < FNext) {
-                if (FPrevious >= 0) addEntry(FPrevious, FFirst[code]);
-            } else if (code == FNext && FPrevious >= 0) {
-                addEntry(FPrevious, FFirst[FPrevious]);
-            } else {
-                TIFFError(PGLangStr(msgInvalid, "LZW code"));
-            }
-            at += emit(code, row.subspan(at));
-            FPrevious = code;
-        }
-    }
-
-private:
-    static constexpr int codeClear = 256, codeEnd = 257, tableSize = 4096;
-
-    void resetTable() {
-        for (int c = 0; c < 256; ++c) {
-            FSuffix[c] = FFirst[c] = static_cast<uint8_t>(c);
-            FLength[c] = 1;
-        }
-        FNext = 258;
-        FWidth = 9;
-    }
-
-    void addEntry(int prefix, uint8_t last) {
-        if (FNext == tableSize) return;
-        FPrefix[FNext] = static_cast<uint16_t>(prefix);
-        FSuffix[FNext] = last;
-        FFirst[FNext] = FFirst[prefix];
-        FLength[FNext] = static_cast<uint16_t>(FLength[prefix] + 1);
-        if (++FNext >= (1 << FWidth) - 1 && FWidth < 12) ++FWidth;
-    }
-
-    int nextCode(TTIFFStripSource& source) {
-        while (FBitCount < FWidth) {
-            uint8_t b;
-            if (!source.Next(b)) return -1;
-            FBits = (FBits << 8) | b;
-            FBitCount += 8;
-        }
-        FBitCount -= FWidth;
-        return static_cast<int>((FBits >> FBitCount) & ((1u << FWidth) - 1));
-    }
-
-    // Writes the string of code backwards from its end; what does not fit waits for the next row.
-    size_t emit(int code, std::span<uint8_t> out) {
-        const size_t length = FLength[code];
-        uint8_t* end = length <= out.size() ? out.data() + length : FPending.data() + length;
-        for (uint8_t* p = end; p != end - length; code = FPrefix[code]) *--p = FSuffix[code];
-        if (length <= out.size()) return length;
-        std::memcpy(out.data(), FPending.data(), out.size());
-        FPendingAt = out.size();
-        FPendingEnd = length;
-        return out.size();
-    }
-
-    std::array<uint16_t, tableSize> FPrefix{};
-    std::array<uint8_t, tableSize> FSuffix{};
-    std::array<uint8_t, tableSize> FFirst{};
-    std::array<uint16_t, tableSize> FLength{};
-    std::array<uint8_t, tableSize> FPending{};
-    size_t FPendingAt = 0, FPendingEnd = 0;
-    int FNext = 258, FWidth = 9, FPrevious = -1;
-    uint32_t FBits = 0;
-    int FBitCount = 0;
-};
-
-class TDeflateDecoder : public TTIFFRowDecoder {
-public:
-    ~TDeflateDecoder() override {
-        if (FStarted) inflateEnd(&FZ);
-    }
-
-    void StartStrip(TTIFFStripSource&) override {
-        if (!FStarted && inflateInit(&FZ) != Z_OK) TIFFError(PGLangStr(msgFailed, "inflateInit"));
-        if (FStarted) inflateReset(&FZ);
-        FStarted = true;
-        FStreamEnded = false;
-    }
-
-    void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int) override {
-        FZ.next_out = row.data();
-        FZ.avail_out = static_cast<uInt>(row.size());
-        while (FZ.avail_out > 0) {
-            const std::span<const uint8_t> in = source.Peek();
-            if (FStreamEnded || in.empty()) unexpectedEnd();
-            FZ.next_in = const_cast<Bytef*>(in.data());
-            FZ.avail_in = static_cast<uInt>(in.size());
-            const int result = inflate(&FZ, Z_NO_FLUSH);
-            source.Skip(in.size() - FZ.avail_in);
-            if (result == Z_STREAM_END)
-                FStreamEnded = true;
-            else if (result != Z_OK)
-                TIFFError(PGLangStr(msgInvalid, "Deflate data"));
-        }
-    }
-
-private:
-    z_stream FZ{};
-    bool FStarted = false;
-    bool FStreamEnded = false;
-};
-
 } // namespace
 
 bool TIFFCanDecode(uint32_t compression) {
@@ -198,29 +71,65 @@ bool TIFFCanDecode(uint32_t compression) {
            compression == tcJPEG || compression == tcAdobeDeflate || compression == tcDeflate;
 }
 
-std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression) {
+std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression, size_t blockBytes) {
     switch (compression) {
     case tcPackBits:
         return std::make_unique<TPackBitsDecoder>();
     case tcLZW:
-        return std::make_unique<TLZWDecoder>();
+        return MakeTIFFLZWDecoder();
     case tcAdobeDeflate:
     case tcDeflate:
-        return std::make_unique<TDeflateDecoder>();
+        return MakeTIFFDeflateDecoder(blockBytes);
     default:
         return std::make_unique<TRawDecoder>();
     }
 }
 
-void UndoTIFFHorizontalPredictor(std::span<uint8_t> row, int samplesPerPixel) {
-    for (size_t i = static_cast<size_t>(samplesPerPixel); i < row.size(); ++i)
-        row[i] = static_cast<uint8_t>(row[i] + row[i - samplesPerPixel]);
+namespace {
+
+// The running sums of the samples stay in registers instead of being read back from the row.
+template <size_t N>
+void undoPredictor(std::span<uint8_t> row) {
+    std::array<uint8_t, N> sum{};
+    size_t i = 0;
+    for (; i + N <= row.size(); i += N)
+        for (size_t k = 0; k < N; ++k)
+            row[i + k] = sum[k] = static_cast<uint8_t>(sum[k] + row[i + k]);
+    for (; i < row.size() && i >= N; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - N]);
 }
 
-void TTIFFStripSource::Start(int64_t position) {
+} // namespace
+
+void UndoTIFFHorizontalPredictor(std::span<uint8_t> row, int samplesPerPixel) {
+    switch (samplesPerPixel) {
+    case 1:
+        return undoPredictor<1>(row);
+    case 3:
+        return undoPredictor<3>(row);
+    default:
+        return undoPredictor<4>(row);
+    }
+}
+
+void TTIFFStripSource::Start(int64_t position, int64_t declaredBytes) {
     if (position > FStream.Size()) unexpectedEnd();
     FStream.SetPosition(position);
+    FStart = position;
+    FDeclared = declaredBytes;
     FAt = FEnd = 0;
+}
+
+void TTIFFStripSource::Rewind() {
+    Start(FStart, FDeclared);
+}
+
+std::span<const uint8_t> TTIFFStripSource::ReadDeclared(int64_t most) {
+    if (FDeclared > most) return {};
+    const int64_t count = std::min(FDeclared, FStream.Size() - FStart);
+    if (count <= 0) return {};
+    if (FWhole.size() < static_cast<size_t>(count)) FWhole.resize(static_cast<size_t>(count));
+    const int64_t got = std::max<int64_t>(0, FStream.Read(FWhole.data(), count));
+    return {FWhole.data(), static_cast<size_t>(got)};
 }
 
 bool TTIFFStripSource::refill() {

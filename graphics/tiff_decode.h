@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 enum TTIFFCompression : uint32_t {
     tcNone = 1,
@@ -26,12 +27,20 @@ enum TTIFFCompression : uint32_t {
 bool TIFFCanDecode(uint32_t compression);
 
 // The bytes of one strip, read through a 4096-byte window. The strip ends with the stream:
-// decoders stop on their own once the rows are filled.
+// decoders stop on their own once the rows are filled. The byte count the directory declares is
+// only a hint, for decoders that take the strip whole.
 class TTIFFStripSource {
 public:
     explicit TTIFFStripSource(TStream& stream) : FStream(stream) {}
-    // Moves to a strip starting at this stream position; raises at a position past the end.
-    void Start(int64_t position);
+    // Moves to a strip starting at this stream position, with the byte count the directory
+    // gives (0 when none); raises at a position past the end.
+    void Start(int64_t position, int64_t declaredBytes);
+    // Back to the start of the strip, as after Start.
+    void Rewind();
+    // Reads the declared bytes of the strip, as far as the stream holds them; empty without a
+    // count or with one above most. Valid until the next call; the window is not used, so
+    // Rewind before reading on.
+    std::span<const uint8_t> ReadDeclared(int64_t most);
     bool Next(uint8_t& b) {
         if (FAt == FEnd && !refill()) return false;
         b = FWindow[FAt++];
@@ -50,6 +59,9 @@ private:
     bool refill();
 
     TStream& FStream;
+    int64_t FStart = 0;
+    int64_t FDeclared = 0;
+    std::vector<uint8_t> FWhole;
     std::array<uint8_t, 4096> FWindow{};
     size_t FAt = 0;
     size_t FEnd = 0;
@@ -65,8 +77,11 @@ public:
     virtual void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int y) = 0;
 };
 
-// For a compression TIFFCanDecode accepts, JPEG excepted.
-std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression);
+// For a compression TIFFCanDecode accepts, JPEG excepted; blockBytes is what a whole strip or
+// tile decodes to.
+std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression, size_t blockBytes);
+std::unique_ptr<TTIFFRowDecoder> MakeTIFFLZWDecoder();
+std::unique_ptr<TTIFFRowDecoder> MakeTIFFDeflateDecoder(size_t blockBytes);
 
 // Undoes horizontal differencing of 8-bit samples in place.
 void UndoTIFFHorizontalPredictor(std::span<uint8_t> row, int samplesPerPixel);

@@ -60,7 +60,8 @@ struct TIFFDirectory {
     uint32_t Compression = tcNone;
     uint32_t Photometric = UINT32_MAX; // required: a file without it matches no accepted form
     std::vector<uint32_t> StripOffsets;
-    uint32_t RowsPerStrip = 0; // 0 when missing
+    std::vector<uint32_t> StripByteCounts; // hints only: decoders stop once the rows are filled
+    uint32_t RowsPerStrip = 0;             // 0 when missing
     uint32_t PlanarConfiguration = 1;
     uint32_t Predictor = 1;
     std::vector<uint32_t> ColorMap;
@@ -68,6 +69,7 @@ struct TIFFDirectory {
     uint32_t TileWidth = 0; // the tile fields: 0 and empty in a file of strips
     uint32_t TileLength = 0;
     std::vector<uint32_t> TileOffsets;
+    std::vector<uint32_t> TileByteCounts;
     std::vector<uint8_t> JPEGTables;
 
     bool Tiled() const { return TileWidth != 0 || TileLength != 0 || !TileOffsets.empty(); }
@@ -147,6 +149,12 @@ std::vector<uint32_t> readValues(TStream& s, const TIFFDirectory& d, const uint8
     return values;
 }
 
+bool valuesInFile(const TIFFDirectory& d, const uint8_t* entry) {
+    const int64_t bytes = static_cast<int64_t>(get32(entry + 4, d.BigEndian)) *
+                          typeSize(get16(entry + 2, d.BigEndian));
+    return bytes <= 4 || get32(entry + 8, d.BigEndian) + bytes <= d.DataSize;
+}
+
 uint32_t firstOr(const std::vector<uint32_t>& values, uint32_t fallback) {
     return values.empty() ? fallback : values[0];
 }
@@ -157,8 +165,11 @@ void readEntry(TStream& s, TIFFDirectory& d, const uint8_t* entry) {
     const bool bytes = type == ftUndefined && tag == tagJPEGTables;
     if (type != ftByte && type != ftShort && type != ftLong && !bytes)
         TIFFError("Unsupported field Type: " + std::to_string(type));
-    // Not needed: blocks end where their decoders stop.
-    if (tag == tagNewSubfileType || tag == tagStripByteCounts || tag == tagTileByteCounts) return;
+    if (tag == tagNewSubfileType) return;
+    // Byte counts only let a decoder take a block whole, so counts the file cannot hold are
+    // passed over.
+    const bool counts = tag == tagStripByteCounts || tag == tagTileByteCounts;
+    if (counts && !valuesInFile(d, entry)) return;
     std::vector<uint32_t> v = readValues(s, d, entry);
     switch (tag) {
     case tagImageWidth:
@@ -205,6 +216,12 @@ void readEntry(TStream& s, TIFFDirectory& d, const uint8_t* entry) {
         break;
     case tagTileOffsets:
         d.TileOffsets = std::move(v);
+        break;
+    case tagStripByteCounts:
+        d.StripByteCounts = std::move(v);
+        break;
+    case tagTileByteCounts:
+        d.TileByteCounts = std::move(v);
         break;
     case tagJPEGTables:
         d.JPEGTables.assign(v.begin(), v.end());
@@ -339,12 +356,13 @@ void checkCompression(const TIFFDirectory& d) {
 }
 
 // Strips and tiles alike: blocks of Width x Rows pixels, Across side by side (1 for strips),
-// whose offsets run row of blocks by row of blocks.
+// whose offsets and byte counts run row of blocks by row of blocks.
 struct TBlockLayout {
     uint32_t Width;
     uint32_t Rows;
     uint32_t Across;
     const std::vector<uint32_t>* Offsets;
+    const std::vector<uint32_t>* Counts; // ignored unless there is one for each offset
 };
 
 // Rows per strip, after the strip count is checked against the offsets; a single strip that
@@ -379,9 +397,9 @@ int64_t largestExpansion(uint32_t compression) {
 }
 
 TBlockLayout layoutOf(const TIFFDirectory& d, const TPixelGraphic& image) {
-    if (!d.Tiled()) return {d.Width, stripRows(d, image), 1, &d.StripOffsets};
+    if (!d.Tiled()) return {d.Width, stripRows(d, image), 1, &d.StripOffsets, &d.StripByteCounts};
     const auto across = static_cast<uint32_t>((uint64_t(d.Width) + d.TileWidth - 1) / d.TileWidth);
-    return {d.TileWidth, d.TileLength, across, &d.TileOffsets};
+    return {d.TileWidth, d.TileLength, across, &d.TileOffsets, &d.TileByteCounts};
 }
 
 // The bytes decoded for each image row: whole blocks side by side.
@@ -469,7 +487,9 @@ void convertRow(TRowForm form, const uint8_t* src, uint8_t* dst, size_t rowBytes
 }
 
 std::unique_ptr<TTIFFRowDecoder> decoderOf(const TIFFDirectory& d, const TBlockLayout& layout) {
-    if (d.Compression != tcJPEG) return MakeTIFFRowDecoder(d.Compression);
+    if (d.Compression != tcJPEG)
+        return MakeTIFFRowDecoder(d.Compression,
+                                  static_cast<size_t>(d.RowBytesOf(layout.Width) * layout.Rows));
     return MakeTIFFJPEGDecoder({d.JPEGTables, d.Photometric == phYCbCr,
                                 static_cast<int>(d.SamplesPerPixel), static_cast<int>(layout.Width),
                                 static_cast<int>(layout.Rows)});
@@ -482,8 +502,10 @@ struct TRowDecoding {
           Predicted(predictorApplies(d) && d.Predictor == 2),
           Samples(static_cast<int>(d.SamplesPerPixel)), Form(rowFormOf(d)) {}
 
-    void StartBlock(const TIFFDirectory& d, uint32_t offset) {
-        Source.Start(d.Start + offset);
+    void StartBlock(const TIFFDirectory& d, const TBlockLayout& layout, size_t block) {
+        const std::vector<uint32_t>& counts = *layout.Counts;
+        const bool counted = counts.size() == layout.Offsets->size();
+        Source.Start(d.Start + (*layout.Offsets)[block], counted ? counts[block] : 0);
         Decoder->StartStrip(Source);
     }
     void DecodeRow(std::span<uint8_t> row, int y) {
@@ -500,8 +522,9 @@ struct TRowDecoding {
 
 // Strips, rows top to bottom, each decoded whole: straight into the sink's row when the file row
 // is not longer than the image row, through a row buffer otherwise.
-void decodeStrips(TRowDecoding& r, const TIFFDirectory& d, uint32_t rowsPerStrip,
+void decodeStrips(TRowDecoding& r, const TIFFDirectory& d, const TBlockLayout& layout,
                   TPGRowSink& sink) {
+    const uint32_t rowsPerStrip = layout.Rows;
     TPGProgressScope progress(sink.Image());
     const size_t rowBytes = static_cast<size_t>(d.RowBytes());
     const int64_t imageRowBytes =
@@ -509,7 +532,7 @@ void decodeStrips(TRowDecoding& r, const TIFFDirectory& d, uint32_t rowsPerStrip
     const bool inPlace = static_cast<int64_t>(rowBytes) <= imageRowBytes;
     std::vector<uint8_t> buffer(inPlace ? 0 : rowBytes);
     for (int y = 0; y < sink.Height(); ++y) {
-        if (y % rowsPerStrip == 0) r.StartBlock(d, d.StripOffsets[y / rowsPerStrip]);
+        if (y % rowsPerStrip == 0) r.StartBlock(d, layout, y / rowsPerStrip);
         uint8_t* out = sink.Row(y);
         const std::span<uint8_t> row(inPlace ? out : buffer.data(), rowBytes);
         r.DecodeRow(row, y);
@@ -530,7 +553,7 @@ void decodeTiles(TRowDecoding& r, const TIFFDirectory& d, const TBlockLayout& la
     for (int top = 0, block = 0; top < height; top += static_cast<int>(layout.Rows)) {
         const int rows = static_cast<int>(std::min<int64_t>(layout.Rows, height - top));
         for (uint32_t t = 0; t < layout.Across; ++t, ++block) {
-            r.StartBlock(d, (*layout.Offsets)[static_cast<size_t>(block)]);
+            r.StartBlock(d, layout, static_cast<size_t>(block));
             for (int y = 0; y < rows; ++y)
                 r.DecodeRow({&band[y * bandRowBytes + t * tileRowBytes], tileRowBytes}, top + y);
         }
@@ -546,7 +569,7 @@ void decodeRows(TStream& s, const TIFFDirectory& d, const TBlockLayout& layout, 
     if (d.Tiled())
         decodeTiles(r, d, layout, sink);
     else
-        decodeStrips(r, d, layout.Rows, sink);
+        decodeStrips(r, d, layout, sink);
 }
 
 std::string photometricText(uint32_t photometric) {
