@@ -85,32 +85,6 @@ std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression, size_t
     }
 }
 
-namespace {
-
-// The running sums of the samples stay in registers instead of being read back from the row.
-template <size_t N>
-void undoPredictor(std::span<uint8_t> row) {
-    std::array<uint8_t, N> sum{};
-    size_t i = 0;
-    for (; i + N <= row.size(); i += N)
-        for (size_t k = 0; k < N; ++k)
-            row[i + k] = sum[k] = static_cast<uint8_t>(sum[k] + row[i + k]);
-    for (; i < row.size() && i >= N; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - N]);
-}
-
-} // namespace
-
-void UndoTIFFHorizontalPredictor(std::span<uint8_t> row, int samplesPerPixel) {
-    switch (samplesPerPixel) {
-    case 1:
-        return undoPredictor<1>(row);
-    case 3:
-        return undoPredictor<3>(row);
-    default:
-        return undoPredictor<4>(row);
-    }
-}
-
 void TTIFFStripSource::Start(int64_t position, int64_t declaredBytes) {
     if (position > FStream.Size()) unexpectedEnd();
     FStream.SetPosition(position);

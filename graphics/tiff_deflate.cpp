@@ -31,9 +31,19 @@ public:
 
     void StartStrip(TTIFFStripSource&) override { FMode = TMode::Unstarted; }
 
+    // A block of one row inflates straight into it.
     void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int) override {
-        if (FMode == TMode::Unstarted)
-            FMode = inflateWhole(source) ? TMode::Whole : (startStream(), TMode::Stream);
+        if (FMode == TMode::Unstarted) {
+            const bool direct = row.size() == FBlockBytes;
+            if (!direct) FWhole.resize(FBlockBytes);
+            FMode = inflateWhole(source, direct ? row : std::span<uint8_t>(FWhole))
+                        ? TMode::Whole
+                        : (startStream(), TMode::Stream);
+            if (FMode == TMode::Whole && direct) {
+                if (FWholeSize < row.size()) unexpectedEnd();
+                return;
+            }
+        }
         if (FMode == TMode::Whole)
             takeRow(row);
         else
@@ -44,7 +54,7 @@ private:
     enum class TMode { Unstarted, Whole, Stream };
     static constexpr size_t wholeLimit = size_t(4) << 20;
 
-    bool inflateWhole(TTIFFStripSource& source) {
+    bool inflateWhole(TTIFFStripSource& source, std::span<uint8_t> out) {
         if (FBlockBytes > wholeLimit) return false;
         // Stored blocks add 5 bytes to each 65535, the stream 6.
         const auto most = static_cast<int64_t>(FBlockBytes + FBlockBytes / 8 + 64);
@@ -52,10 +62,9 @@ private:
         if (in.empty()) return false;
         if (!FWholeDecoder) FWholeDecoder = libdeflate_alloc_decompressor();
         if (!FWholeDecoder) TIFFError(PGLangStr(msgFailed, "libdeflate_alloc_decompressor"));
-        FWhole.resize(FBlockBytes);
         size_t size = 0;
-        if (libdeflate_zlib_decompress(FWholeDecoder, in.data(), in.size(), FWhole.data(),
-                                       FWhole.size(), &size) != LIBDEFLATE_SUCCESS) {
+        if (libdeflate_zlib_decompress(FWholeDecoder, in.data(), in.size(), out.data(), out.size(),
+                                       &size) != LIBDEFLATE_SUCCESS) {
             source.Rewind();
             return false;
         }

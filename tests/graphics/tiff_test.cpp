@@ -626,6 +626,219 @@ TEST(TiffReader, DecodesBuiltLZWAndDeflateStrips) {
     }
 }
 
+// An LZW encoder as TIFF writers have it: codes of 9 to 12 bits, most significant bit first,
+// the width growing one code early. With clears it starts a new table before the table fills;
+// without, it goes on with the full table.
+std::vector<uint8_t> Lzw(const std::vector<uint8_t>& data, bool clears = true) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0, width = 9, decoderNext = 258, next = 258;
+    bool first = true;
+    std::map<std::pair<int, uint8_t>, int> table;
+    // The width follows the decoder, which adds its entry one code later than the encoder.
+    const auto emit = [&](int code) {
+        bits = (bits << width) | static_cast<uint32_t>(code);
+        for (count += width; count >= 8; count -= 8) out.push_back(uint8_t(bits >> (count - 8)));
+        if (code == 256) {
+            width = 9, decoderNext = next = 258, first = true;
+            table.clear();
+            return;
+        }
+        if (!first && decoderNext < 4096 && ++decoderNext >= (1 << width) - 1 && width < 12)
+            ++width;
+        first = false;
+    };
+    emit(256);
+    int string = -1;
+    for (uint8_t c : data) {
+        if (string < 0) {
+            string = c;
+            continue;
+        }
+        const auto found = table.find({string, c});
+        if (found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        emit(string);
+        if (next < 4096) table[{string, c}] = next++;
+        if (clears && next == 4094) emit(256);
+        string = c;
+    }
+    if (string >= 0) emit(string);
+    emit(257);
+    if (count > 0) out.push_back(uint8_t(bits << (8 - count)));
+    return out;
+}
+
+// Samples of a w x h picture: runs along each row, which make long LZW strings, between noise,
+// which makes short ones.
+std::vector<uint8_t> Samples(uint32_t w, uint32_t h, uint32_t samples) {
+    std::vector<uint8_t> s(size_t(w) * h * samples);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < s.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const size_t pixel = i / samples;
+        s[i] =
+            pixel % w % 64 < 40 ? uint8_t(pixel / w * 7 + i % samples * 50) : uint8_t(noise >> 24);
+    }
+    return s;
+}
+
+// Horizontal differences of the samples of each row.
+std::vector<uint8_t> Differenced(std::vector<uint8_t> s, size_t rowBytes, size_t samples) {
+    for (size_t row = 0; row < s.size(); row += rowBytes)
+        for (size_t i = rowBytes - 1; i >= samples; --i)
+            s[row + i] = uint8_t(s[row + i] - s[row + i - samples]);
+    return s;
+}
+
+TRefImage ReferenceOf(const std::vector<uint8_t>& s, uint32_t w, uint32_t h, uint32_t samples) {
+    TRefImage r{int(w), int(h), {}};
+    for (size_t p = 0; p < size_t(w) * h; ++p) {
+        const uint8_t* v = &s[p * samples];
+        r.Pixels.push_back(samples == 1 ? Gray(v[0]) : PGColor(v[0], v[1], v[2]));
+    }
+    return r;
+}
+
+enum class TCounts { Exact, Missing, OneForAll, Short, PastTheEnd };
+
+struct TBlockCase {
+    const char* Name;
+    uint32_t Compression;
+    uint32_t Width, Height, Samples;
+    uint32_t RowsPerStrip; // 0: tiles of 16 x 16
+    bool Predictor;
+    TCounts Counts;
+    bool Clears = true;
+};
+
+// The picture of Samples in strips or tiles, each compressed on its own, the data last.
+std::vector<uint8_t> BlockFile(const TBlockCase& c) {
+    const std::vector<uint8_t> all = Samples(c.Width, c.Height, c.Samples);
+    const bool tiled = c.RowsPerStrip == 0;
+    const uint32_t blockWidth = tiled ? 16 : c.Width, blockRows = tiled ? 16 : c.RowsPerStrip;
+    const size_t rowBytes = size_t(blockWidth) * c.Samples;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t top = 0; top < c.Height; top += blockRows)
+        for (uint32_t left = 0; left < c.Width; left += blockWidth) {
+            // Tiles are whole past the picture's edges; the last strip holds what is left.
+            const uint32_t rows = tiled ? blockRows : std::min(blockRows, c.Height - top);
+            std::vector<uint8_t> block(rowBytes * rows, 0);
+            for (uint32_t y = top; y < top + rows && y < c.Height; ++y)
+                for (uint32_t x = left; x < left + blockWidth && x < c.Width; ++x)
+                    std::memcpy(&block[(y - top) * rowBytes + (x - left) * c.Samples],
+                                &all[(size_t(y) * c.Width + x) * c.Samples], c.Samples);
+            if (c.Predictor) block = Differenced(block, rowBytes, c.Samples);
+            block = c.Compression == 5 ? Lzw(block, c.Clears) : Deflated(block);
+            offsets.push_back(static_cast<uint32_t>(data.size()));
+            counts.push_back(static_cast<uint32_t>(block.size()));
+            data.insert(data.end(), block.begin(), block.end());
+        }
+    for (uint32_t& n : counts)
+        n = c.Counts == TCounts::Short ? n / 2 : c.Counts == TCounts::PastTheEnd ? n + 100000 : n;
+    if (c.Counts == TCounts::OneForAll) counts.resize(1);
+    TTiffBuilder b = Image(c.Width, c.Height, 8, c.Samples == 1 ? 1 : 2, data).DataLast();
+    b.Set(259, tShort, {c.Compression}).Set(277, tShort, {c.Samples});
+    b.Set(258, tShort, std::vector<uint32_t>(c.Samples, 8));
+    if (c.Predictor) b.Set(317, tShort, {2});
+    const uint16_t offsetsTag = tiled ? 324 : 273, countsTag = tiled ? 325 : 279;
+    b.Remove(273).Remove(279).Set(offsetsTag, tLong, offsets);
+    if (c.Counts != TCounts::Missing) b.Set(countsTag, tLong, counts);
+    if (tiled)
+        b.Remove(278).Set(322, tShort, {16}).Set(323, tShort, {16});
+    else
+        b.Set(278, tLong, {c.RowsPerStrip});
+    return b.Bytes();
+}
+
+void PrintTo(const TBlockCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class TiffBlocks : public ::testing::TestWithParam<TBlockCase> {};
+
+// Counts are hints for taking a block whole: wrong or missing ones must not change the pixels,
+// from memory or from a file.
+TEST_P(TiffBlocks, DecodeToThePixelsTheyWereMadeFrom) {
+    const TBlockCase& c = GetParam();
+    const std::vector<uint8_t> file = BlockFile(c);
+    const TRefImage expected =
+        ReferenceOf(Samples(c.Width, c.Height, c.Samples), c.Width, c.Height, c.Samples);
+    TPixelGraphic fromMemory;
+    fromMemory.SetReadWarningAction(pgwaRaise);
+    Load(file, fromMemory);
+    EXPECT_TRUE(SamePixels(fromMemory, expected));
+    TTempDir dir;
+    WriteFileBytes(dir / "blocks.tif", file);
+    TPixelGraphic fromFile;
+    fromFile.LoadFromFile(dir / "blocks.tif");
+    EXPECT_TRUE(SamePixels(fromFile, expected));
+}
+
+const TBlockCase blockCases[] = {
+    // Over 64 KB with a table cleared now and then: the handed-out output is dropped as it goes.
+    {"lzw_rgb_one_strip", 5, 203, 150, 3, 150, true, TCounts::Exact},
+    {"lzw_table_full_without_clears", 5, 203, 150, 3, 150, false, TCounts::Exact, false},
+    {"lzw_gray_strips_of_7_rows_the_last_partial", 5, 61, 40, 1, 7, true, TCounts::Missing},
+    {"lzw_rgba_tiles", 5, 37, 23, 4, 0, true, TCounts::Exact},
+    {"deflate_rgb_strips_of_one_row", 8, 203, 30, 3, 1, true, TCounts::Exact},
+    {"deflate_rgb_strips_of_7_rows_the_last_partial", 8, 203, 30, 3, 7, true, TCounts::Exact},
+    {"deflate_gray_odd_width", 32946, 61, 40, 1, 5, true, TCounts::Exact},
+    {"deflate_rgba_tiles", 8, 37, 23, 4, 0, true, TCounts::Exact},
+    {"deflate_rgb_tiles_without_predictor", 8, 37, 23, 3, 0, false, TCounts::Exact},
+    {"deflate_without_counts", 8, 203, 30, 3, 7, true, TCounts::Missing},
+    {"deflate_one_count_for_many_strips", 8, 203, 30, 3, 7, true, TCounts::OneForAll},
+    {"deflate_counts_too_short", 8, 203, 30, 3, 7, true, TCounts::Short},
+    {"deflate_one_row_counts_too_short", 8, 203, 30, 3, 1, true, TCounts::Short},
+    {"deflate_counts_past_the_end", 8, 203, 30, 3, 7, true, TCounts::PastTheEnd},
+    {"deflate_tile_counts_past_the_end", 8, 37, 23, 3, 0, true, TCounts::PastTheEnd},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tiff, TiffBlocks, ::testing::ValuesIn(blockCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TiffReader, DeflateStripsLongerOrShorterThanTheirRows) {
+    // Three by two grey, with the byte counts right; a strip of the whole picture or of one row.
+    struct Case {
+        const char* Name;
+        uint32_t RowsPerStrip;
+        std::vector<uint8_t> Strip; // inflated; each strip the same
+        const char* Error;
+        std::vector<uint32_t> Row0;
+    };
+    const Case cases[] = {
+        {"longer, one strip", 2, {9, 8, 7, 6, 5, 4, 3, 2}, "", {Gray(9), Gray(8), Gray(7)}},
+        {"longer, a row a strip", 1, {9, 8, 7, 6}, "", {Gray(9), Gray(8), Gray(7)}},
+        {"shorter, one strip",
+         2,
+         {9, 8, 7, 6},
+         "TIFF: Unexpected end of file",
+         {Gray(9), Gray(8), Gray(7)}},
+        {"shorter, a row a strip",
+         1,
+         {9, 8},
+         "TIFF: Unexpected end of file",
+         {Gray(9), Gray(8), 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> strip = Deflated(c.Strip);
+        std::vector<uint8_t> data = strip;
+        if (c.RowsPerStrip == 1) data.insert(data.end(), strip.begin(), strip.end());
+        const auto size = static_cast<uint32_t>(strip.size());
+        TTiffBuilder file = Gray8(3, 2, data).Set(259, tShort, {8});
+        if (c.RowsPerStrip == 1)
+            file.Set(278, tLong, {1}).Set(273, tLong, {0, size}).Set(279, tLong, {size, size});
+        TPixelGraphic image;
+        EXPECT_EQ(LoadError(file.Bytes(), image), c.Error);
+        ASSERT_EQ(image.Height(), 2);
+        EXPECT_EQ(RowColors(image, 0), c.Row0);
+    }
+}
+
 // Tiles of 16 x 16 over a w x h grey picture whose pixel (x, y) is x + 20 y; the parts of the
 // tiles past the picture's edges hold 0xEE.
 TTiffBuilder Tiled(uint32_t w, uint32_t h) {
