@@ -131,12 +131,15 @@ private:
 
     // The source lies before the destination, so each block reads bytes no earlier block wrote
     // as far as the string goes.
+    // Most strings fit the first block, which is copied without a loop test.
     static void copy(uint8_t* dst, const uint8_t* src, size_t length) {
-        for (size_t i = 0; i < length; i += 16) {
+        size_t i = 0;
+        do {
             uint8_t block[16];
             std::memcpy(block, src + i, 16);
             std::memcpy(dst + i, block, 16);
-        }
+            i += 16;
+        } while (__builtin_expect(i < length, 0));
     }
 
     void dropDelivered() {
