@@ -14,9 +14,7 @@ namespace {
 // Every string of the table is a copy of output already written, so an entry is only where that
 // output starts and its length, and a code is one short copy instead of a walk along prefixes.
 // The output of the strip collects in FOut behind the 256 single bytes, which the one-byte codes
-// point at; rows are copied out of it. Output from before the last clear that has been handed
-// out is dropped now and then; a stream that fills its table without clearing it keeps its
-// whole strip.
+// point at; rows are copied out of it, and what no entry refers to is dropped now and then.
 class TLZWDecoder : public TTIFFRowDecoder {
 public:
     TLZWDecoder() : FOut(outputStart + tableSize + slack) {
@@ -113,7 +111,12 @@ private:
             if (previous >= 0 && next < tableSize) {
                 FOffset[next] = static_cast<uint32_t>(previousAt);
                 FLength[next] = static_cast<uint16_t>(previousLength + 1);
-                if (++next >= (1 << width) - 1 && width < 12) ++width;
+                if (++next >= (1 << width) - 1) {
+                    if (width < 12)
+                        ++width;
+                    else if (next == tableSize)
+                        FFullAt = end + length;
+                }
             }
             previous = code, previousAt = end, previousLength = length;
             end += length;
@@ -142,7 +145,15 @@ private:
         } while (__builtin_expect(i < length, 0));
     }
 
+    // Entries refer to output from the last clear on, and, once the table is full, only up to
+    // where it filled: handed-out output outside that is dropped once it is long enough.
     void dropDelivered() {
+        const bool full = FNext == tableSize;
+        if (full && FDelivered >= FFullAt + dropSize) {
+            std::memmove(&FOut[FFullAt], &FOut[FDelivered], FEnd - FDelivered);
+            FEnd -= FDelivered - FFullAt;
+            FDelivered = FFullAt;
+        }
         const size_t drop = std::min(FDelivered, FClearAt) - outputStart;
         if (drop < dropSize) return;
         std::memmove(&FOut[outputStart], &FOut[outputStart + drop], FEnd - outputStart - drop);
@@ -151,6 +162,7 @@ private:
         FEnd -= drop;
         FDelivered -= drop;
         FClearAt -= drop;
+        if (full) FFullAt -= drop;
     }
 
     // The bits wait left-aligned in FBits. Near the end of the window they come a byte at a time,
@@ -178,6 +190,7 @@ private:
 
     std::vector<uint8_t> FOut;
     size_t FEnd = outputStart, FDelivered = outputStart, FClearAt = outputStart;
+    size_t FFullAt = outputStart; // where the output stood when the table filled
     std::array<uint32_t, tableSize> FOffset{};
     std::array<uint16_t, tableSize> FLength{};
     int FNext = 258, FWidth = 9, FPrevious = -1;
