@@ -80,6 +80,7 @@ public:
 // For a compression TIFFCanDecode accepts, JPEG excepted; blockBytes is what a whole strip or
 // tile decodes to.
 std::unique_ptr<TTIFFRowDecoder> MakeTIFFRowDecoder(uint32_t compression, size_t blockBytes);
+// The two that have files of their own.
 std::unique_ptr<TTIFFRowDecoder> MakeTIFFLZWDecoder();
 std::unique_ptr<TTIFFRowDecoder> MakeTIFFDeflateDecoder(size_t blockBytes);
 

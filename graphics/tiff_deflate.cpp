@@ -31,19 +31,8 @@ public:
 
     void StartStrip(TTIFFStripSource&) override { FMode = TMode::Unstarted; }
 
-    // A block of one row inflates straight into it.
     void DecodeRow(TTIFFStripSource& source, std::span<uint8_t> row, int) override {
-        if (FMode == TMode::Unstarted) {
-            const bool direct = row.size() == FBlockBytes;
-            if (!direct) FWhole.resize(FBlockBytes);
-            FMode = inflateWhole(source, direct ? row : std::span<uint8_t>(FWhole))
-                        ? TMode::Whole
-                        : (startStream(), TMode::Stream);
-            if (FMode == TMode::Whole && direct) {
-                if (FWholeSize < row.size()) unexpectedEnd();
-                return;
-            }
-        }
+        if (FMode == TMode::Unstarted && startBlock(source, row)) return;
         if (FMode == TMode::Whole)
             takeRow(row);
         else
@@ -54,6 +43,21 @@ private:
     enum class TMode { Unstarted, Whole, Stream };
     static constexpr size_t wholeLimit = size_t(4) << 20;
 
+    // A block of one row inflates straight into it: answers whether the row is done.
+    bool startBlock(TTIFFStripSource& source, std::span<uint8_t> row) {
+        const bool direct = row.size() == FBlockBytes;
+        if (!inflateWhole(source, direct ? row : std::span<uint8_t>())) {
+            startStream();
+            FMode = TMode::Stream;
+            return false;
+        }
+        FMode = TMode::Whole;
+        if (!direct) return false;
+        if (FWholeSize < row.size()) unexpectedEnd();
+        return true;
+    }
+
+    // Into out, or into FWhole when out is empty.
     bool inflateWhole(TTIFFStripSource& source, std::span<uint8_t> out) {
         if (FBlockBytes > wholeLimit) return false;
         // Stored blocks add 5 bytes to each 65535, the stream 6.
@@ -62,6 +66,10 @@ private:
         if (in.empty()) return false;
         if (!FWholeDecoder) FWholeDecoder = libdeflate_alloc_decompressor();
         if (!FWholeDecoder) TIFFError(PGLangStr(msgFailed, "libdeflate_alloc_decompressor"));
+        if (out.empty()) {
+            FWhole.resize(FBlockBytes);
+            out = FWhole;
+        }
         size_t size = 0;
         if (libdeflate_zlib_decompress(FWholeDecoder, in.data(), in.size(), out.data(), out.size(),
                                        &size) != LIBDEFLATE_SUCCESS) {

@@ -55,7 +55,7 @@ private:
     static constexpr size_t outputStart = 256;
     // Copies run in blocks of 16 bytes, which may write up to 15 bytes past the string.
     static constexpr size_t slack = 16;
-    // Handed-out output from before the last clear is dropped once it is this long.
+    // Handed-out output no entry refers to is dropped once it is this long.
     static constexpr size_t dropSize = size_t(1) << 16;
 
     void resetTable() {
@@ -133,8 +133,7 @@ private:
     }
 
     // The source lies before the destination, so each block reads bytes no earlier block wrote
-    // as far as the string goes.
-    // Most strings fit the first block, which is copied without a loop test.
+    // as far as the string goes. Most strings fit the first block, which needs no loop test.
     static void copy(uint8_t* dst, const uint8_t* src, size_t length) {
         size_t i = 0;
         do {
