@@ -563,17 +563,24 @@ TEST(TiffReader, StripPastTheEndKeepsTheRowsBefore) {
 
 TEST(TiffReader, TruncatedStripsFailInEveryCompression) {
     const std::vector<uint8_t> raw = {1, 2, 3, 4, 5, 6};
-    std::vector<uint8_t> deflated = Deflated(raw);
+    const std::vector<uint8_t> whole = Deflated(raw);
+    std::vector<uint8_t> deflated = whole;
     deflated.resize(4); // the stream header and the start of the data
-    const std::pair<uint32_t, std::vector<uint8_t>> cases[] = {
-        {1, {1, 2, 3, 4, 5}},
-        {32773, {2, 1, 2, 3, 2, 4, 5}}, // the second literal run of 3 ends after 2
-        {5, Lzw9({256, 1, 257})},       // Clear, 1, EOI: one byte where six are due
-        {5, Lzw9({256, 1})},            // no EOI either
-        {32946, deflated}};
-    for (const auto& [compression, strip] : cases) {
-        SCOPED_TRACE(compression);
-        TTiffBuilder file = Gray8(3, 2, strip).Set(259, tShort, {compression}).DataLast();
+    const auto wholeSize = static_cast<uint32_t>(whole.size());
+    const struct {
+        uint32_t Compression;
+        std::vector<uint8_t> Strip;
+        uint32_t Count; // the strip's byte count: 0 for its size
+    } cases[] = {{1, {1, 2, 3, 4, 5}, 0},
+                 {32773, {2, 1, 2, 3, 2, 4, 5}, 0}, // the second literal run of 3 ends after 2
+                 {5, Lzw9({256, 1, 257}), 0},       // Clear, 1, EOI: one byte where six are due
+                 {5, Lzw9({256, 1}), 0},            // no EOI either
+                 {32946, deflated, 0},
+                 {32946, deflated, wholeSize}}; // the file ends before the count does
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Compression);
+        TTiffBuilder file = Gray8(3, 2, c.Strip).Set(259, tShort, {c.Compression}).DataLast();
+        if (c.Count != 0) file.Set(279, tLong, {c.Count});
         EXPECT_EQ(LoadError(file.Bytes()), "TIFF: Unexpected end of file");
     }
 }
