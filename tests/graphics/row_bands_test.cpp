@@ -52,8 +52,9 @@ TEST(RowBands, EveryRowRunsOnceOnAtMostTheThreadsAsked) {
 }
 
 TEST(RowBands, AStopFromTheProgressEndsTheRunWithTheRowsDoneKept) {
+    // One thread: with more, another may take every band before the caller's first report.
     TVisits visits(4000);
-    const TPGBandRun run{4000, 2, [](int done, int) { return done >= 100; }};
+    const TPGBandRun run{4000, 1, [](int done, int) { return done >= 100; }};
     EXPECT_FALSE(PGRunBands(run, visits.Maker()));
     int done = 0;
     for (const auto& row : visits.Rows) {
