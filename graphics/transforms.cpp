@@ -465,18 +465,21 @@ void TPixelGraphic::StretchCopy(int DestX, int DestY, const TPixelGraphic& Sourc
     const int64_t ny = evenFactor(vRule, SourceHeight, DestHeight);
     const bool inside =
         std::all_of(columns.begin(), columns.end(), [](const Taps& t) { return t.Valid; });
-    const Stretch<decltype(rowTaps)> st{*this, Source, firstX, firstY, columns, rowTaps};
-    const auto narrow =
-        bytes ? std::make_shared<const std::vector<NarrowTaps>>(columns.begin(), columns.end())
-              : nullptr;
+    const bool picked = bytes && picks(hRule) && picks(vRule);
+    const bool reduced = bytes && !picked && nx > 0 && ny > 0 && inside;
     // Not a structured binding: lambdas of every compiler we build with may capture it.
-    const TwoTapAxes twoTaps = bytes && !(nx > 0 && ny > 0 && inside)
-                                   ? twoTapAxes(columns, rowTaps, firstY, lastY)
-                                   : TwoTapAxes{};
+    const TwoTapAxes twoTaps =
+        bytes && !picked && !reduced ? twoTapAxes(columns, rowTaps, firstY, lastY) : TwoTapAxes{};
+    // The general byte route's taps are made only when it is the route taken.
+    const auto narrow =
+        bytes && !picked && !reduced && !twoTaps.first
+            ? std::make_shared<const std::vector<NarrowTaps>>(columns.begin(), columns.end())
+            : nullptr;
+    const Stretch<decltype(rowTaps)> st{*this, Source, firstX, firstY, columns, rowTaps};
     const auto worker = [&]() -> TPGBandRows {
         if (!bytes) return stretchColors(st);
-        if (picks(hRule) && picks(vRule)) return pickBytes(st);
-        if (nx > 0 && ny > 0 && inside) return reduceBytes(st, nx, ny);
+        if (picked) return pickBytes(st);
+        if (reduced) return reduceBytes(st, nx, ny);
         if (twoTaps.first)
             return TwoTapRows(*this, Source, firstX, firstY, twoTaps.first, twoTaps.second);
         return stretchBytes(st, narrow);
