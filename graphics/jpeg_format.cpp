@@ -11,6 +11,7 @@
 #include <exception>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -22,7 +23,9 @@ namespace {
 // the library object and goes with jpeg_destroy, also after a jump.
 
 const std::string prefix = "JPG: ";
-constexpr size_t bufferSize = 4096;
+// The library decodes a block at a time only while this much is left in the buffer; with
+// small reads it falls back to its slow path at every refill.
+constexpr size_t bufferSize = 65536;
 
 std::atomic<int> qualitySetting{80};
 std::atomic<bool> progressiveSetting{false};
@@ -35,6 +38,8 @@ std::atomic<bool> progressiveSetting{false};
 struct JpgContext {
     JpgContext(TStream& stream, const TPixelGraphic* warnings)
         : Stream(stream), WarningTarget(warnings) {}
+    JpgContext(const JpgContext&) = delete; // Buffer points into Storage
+    JpgContext& operator=(const JpgContext&) = delete;
     jpeg_error_mgr Errors{};
     jpeg_source_mgr Source{};
     jpeg_destination_mgr Destination{};
@@ -43,7 +48,8 @@ struct JpgContext {
     std::exception_ptr Pending; // thrown by our own code inside a callback
     TStream& Stream;
     const TPixelGraphic* WarningTarget; // whose ReadWarningAction applies; none: warnings raise
-    JOCTET Buffer[bufferSize] = {};
+    std::vector<JOCTET> Storage = std::vector<JOCTET>(bufferSize);
+    JOCTET* Buffer = Storage.data();
 };
 
 template <class Info>
@@ -175,7 +181,7 @@ struct CompressHandle {
     ~CompressHandle() { jpeg_destroy_compress(&Info); }
 };
 
-// A decompressor reading the stream through a 4096-byte buffer, its header read. Markers of
+// A decompressor reading the stream through its buffer, its header read. Markers of
 // APP1 and APP2 are kept for the Exif orientation and for a save to hand on.
 class Decompressor {
 public:
