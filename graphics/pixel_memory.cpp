@@ -7,7 +7,7 @@
 namespace {
 
 constexpr size_t hugePage = size_t(2) << 20;
-constexpr size_t mapThreshold = size_t(8) << 20;
+constexpr size_t mapThreshold = size_t(2) << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool heapOnly = true; // keep every block visible to the address sanitizer
