@@ -1,11 +1,15 @@
 #include "two_tap_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <numeric>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -57,6 +61,65 @@ void gather(const uint8_t* src, const int* at, size_t n, size_t wide, uint8_t* o
     for (; i < n; ++i) std::memcpy(out + 3 * i, src + 3 * int64_t(at[i]), 3);
 }
 
+// Four neighbouring destination pixels whose low and high taps all lie within five source
+// pixels: one 16-byte read, shuffled twice, gives both their gathers.
+struct TShuffleGroup {
+    int Base; // first source pixel of the read
+    std::array<uint8_t, 16> Lo, Hi;
+};
+
+constexpr size_t groupPixels = 4, groupSpan = 5;
+
+// The leading destination pixels in such groups, as long as each read stays in the row.
+std::vector<TShuffleGroup> shuffleGroups(const TTwoTapAxis& a, int sourceWidth) {
+    std::vector<TShuffleGroup> groups;
+    for (size_t g = 0; g + groupPixels <= a.Lo.size(); g += groupPixels) {
+        TShuffleGroup group{a.Lo[g], {}, {}};
+        if (3 * int64_t(group.Base) + 16 > 3 * int64_t(sourceWidth)) break;
+        group.Lo.fill(0x80), group.Hi.fill(0x80);
+        for (size_t k = 0; k < groupPixels; ++k) {
+            const int lo = a.Lo[g + k] - group.Base, hi = a.Hi[g + k] - group.Base;
+            if (lo < 0 || hi < 0 || lo >= int(groupSpan) || hi >= int(groupSpan)) return groups;
+            for (int c = 0; c < 3; ++c)
+                group.Lo[3 * k + c] = uint8_t(3 * lo + c),
+                                 group.Hi[3 * k + c] = uint8_t(3 * hi + c);
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Each group writes sixteen bytes, the last four of which the next group or gather overwrites;
+// lo and hi have four bytes to spare.
+__attribute__((target("ssse3"))) void gatherGroups(const uint8_t* src,
+                                                   const std::vector<TShuffleGroup>& groups,
+                                                   uint8_t* lo, uint8_t* hi) {
+    for (const TShuffleGroup& g : groups) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * g.Base));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(lo),
+            _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.Lo.data()))));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(hi),
+            _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.Hi.data()))));
+        lo += 3 * groupPixels, hi += 3 * groupPixels;
+    }
+}
+
+// Byte shuffles are fast only with SSSE3, which not every x86-64 processor has.
+std::vector<TShuffleGroup> shuffleGroupsIfFast(const TTwoTapAxis& a, int sourceWidth) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles ? shuffleGroups(a, sourceWidth) : std::vector<TShuffleGroup>{};
+}
+#else
+void gatherGroups(const uint8_t*, const std::vector<TShuffleGroup>&, uint8_t*, uint8_t*) {}
+
+std::vector<TShuffleGroup> shuffleGroupsIfFast(const TTwoTapAxis&, int) {
+    return {};
+}
+#endif
+
 // Two gathered rows blended byte by byte with weights per byte.
 void blendAcross(const uint8_t* a, const uint8_t* b, const uint16_t* wl, const uint16_t* wh,
                  uint8_t* out, size_t n, uint16_t mul) {
@@ -85,7 +148,8 @@ public:
             return k;
         };
         FWideLo = wide(a.Lo), FWideHi = wide(a.Hi);
-        FLo.resize(3 * n + 1), FHi.resize(3 * n + 1), FWeightLo.resize(3 * n),
+        FGroups = shuffleGroupsIfFast(a, source.Width());
+        FLo.resize(3 * n + 4), FHi.resize(3 * n + 4), FWeightLo.resize(3 * n),
             FWeightHi.resize(3 * n);
         for (size_t j = 0; j < 3 * n; ++j) FWeightLo[j] = a.WLo[j / 3], FWeightHi[j] = a.WHi[j / 3];
     }
@@ -111,8 +175,12 @@ private:
 
     void blend(const uint8_t* src, uint8_t* out) {
         const TTwoTapAxis& a = *FAcross;
-        gather(src, a.Lo.data(), a.Lo.size(), FWideLo, FLo.data());
-        gather(src, a.Hi.data(), a.Hi.size(), FWideHi, FHi.data());
+        gatherGroups(src, FGroups, FLo.data(), FHi.data());
+        const size_t done = groupPixels * FGroups.size(), n = a.Lo.size() - done;
+        gather(src, a.Lo.data() + done, n, FWideLo - std::min(FWideLo, done),
+               FLo.data() + 3 * done);
+        gather(src, a.Hi.data() + done, n, FWideHi - std::min(FWideHi, done),
+               FHi.data() + 3 * done);
         blendAcross(FLo.data(), FHi.data(), FWeightLo.data(), FWeightHi.data(), out,
                     FWeightLo.size(), static_cast<uint16_t>(a.Mul));
     }
@@ -120,6 +188,7 @@ private:
     const TPixelGraphic& FSource;
     std::shared_ptr<const TTwoTapAxis> FAcross;
     size_t FWideLo = 0, FWideHi = 0;
+    std::vector<TShuffleGroup> FGroups;
     std::vector<uint8_t> FLo, FHi;
     std::vector<uint16_t> FWeightLo, FWeightHi;
     std::array<std::pair<int, std::vector<uint8_t>>, 3> FCache{{{-1, {}}, {-1, {}}, {-1, {}}}};
