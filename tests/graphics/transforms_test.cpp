@@ -133,6 +133,7 @@ TEST(Transforms, TrueColourResamplingMatchesTheGeneralRoute) {
         int Floor = 0; // brightest sums are where a division by multiplication slips first
     } cases[] = {
         {150, 100, 120, 80, 0, 0, 120, 80},        // the display copy's 5:4 shrink
+        {160, 100, 128, 80, 0, 0, 128, 80},        // the same, rows without padding to read into
         {97, 61, 13, 7, 0, 0, 13, 7},              // a large shrink
         {13, 7, 97, 61, 0, 0, 97, 61},             // an enlargement
         {40, 30, 25, 45, -3, 2, 20, 40},           // a block partly outside the destination
