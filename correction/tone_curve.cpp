@@ -10,12 +10,27 @@ double limit(double v, double lo, double hi) {
     return v > hi ? hi : v >= lo ? v : lo;
 }
 
+// Eight bytes read and written at once: a byte at a time, the loads and stores of the bytes
+// themselves cost as much as the look-ups.
+void mapBytes(const uint8_t* from, uint8_t* to, uint64_t count, const uint8_t table[256]) {
+    uint64_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; i + 8 <= count; i += 8) {
+        uint64_t in, mapped = 0;
+        memcpy(&in, from + i, 8);
+        for (int b = 0; b < 64; b += 8) mapped |= uint64_t(table[(in >> b) & 0xFF]) << b;
+        memcpy(to + i, &mapped, 8);
+    }
+#endif
+    for (; i < count; ++i) to[i] = table[from[i]];
+}
+
 void mapRows(const TDibBlock& in, uint8_t* out, const uint8_t table[256]) {
     const uint64_t rowBytes = uint64_t(in.Width) * 3;
     for (int64_t y = 0; y < in.Height; ++y) {
         const uint8_t* from = in.Row(y);
         uint8_t* to = out + in.PixelOffset + uint64_t(y) * uint64_t(in.Stride);
-        for (uint64_t i = 0; i < rowBytes; ++i) to[i] = table[from[i]];
+        mapBytes(from, to, rowBytes, table);
         memcpy(to + rowBytes, from + rowBytes, uint64_t(in.Stride) - rowBytes);
     }
 }

@@ -59,6 +59,25 @@ TEST(ToneCurve, GammaAloneIsAPowerCurve) {
     EXPECT_EQ(curve(0, 0, 50.0).Bytes, curve(0, 0, 10.0).Bytes) << "gamma is limited to 10";
 }
 
+TEST(ToneCurve, EveryByteOfEveryRowFollowsTheCurve) {
+    // Rows of 3 to 27 bytes end anywhere within a word; the ramp gives each level's answer.
+    const TRawDib levels = curve(20, 30, 2.0);
+    uint32_t seed = 7;
+    for (int width = 1; width <= 9; ++width) {
+        TRawDib in(width, 3, 24);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) in.Set(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+        TBlock block(in.Bytes);
+        const TRawDib out = AsDib(Take(VuxBrightContrastGamma(block.Get(), 20, 30, 2.0, nullptr)));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int shift : {0, 8, 16})
+                    EXPECT_EQ(int(out.Get(x, y) >> shift & 0xFF),
+                              levelAt(levels, int(in.Get(x, y) >> shift & 0xFF)))
+                        << "width " << width << " pixel " << x << "," << y;
+    }
+}
+
 TEST(ToneCurve, IndexedPicturesChangeTheirTableOnly) {
     for (int bits : {4, 8}) {
         TRawDib in(5, 3, bits);
