@@ -1,11 +1,22 @@
 #include "dib_block.h"
 
 #include <string.h>
+#include <sys/mman.h>
 
 namespace {
 
 constexpr uint32_t BitFields = 3;
 constexpr uint64_t ResultLimit = uint64_t(1) << 31;
+
+constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+
+// A large answer is fresh memory from the kernel that nothing has touched yet: asked for huge
+// pages, it faults once per 2 MiB instead of once per 4 KiB as it is written.
+void adviseHugePages(void* p, uint64_t size) {
+    const uintptr_t start = (uintptr_t(p) + HugePage - 1) / HugePage * HugePage;
+    const uintptr_t end = (uintptr_t(p) + size) / HugePage * HugePage;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 // Entries of the colour table when biClrUsed is 0.
 uint64_t defaultEntries(int bits) {
@@ -68,6 +79,7 @@ int32_t TResultBlock::Allocate(uint64_t size, int32_t failure) {
         return failure;
     }
     FSize = size;
+    adviseHugePages(FBytes, size);
     return VuxDone;
 }
 
