@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace {
 
 constexpr int blockSize = 64;
@@ -57,11 +61,12 @@ void copyBytes(uint8_t* out, const Run& r, int count) {
 
 // Odd quarters at 24 bits: four destination rows take neighbouring pixels of the same source
 // rows, read as two words and written as overlapping words whose fourth byte the next pixel
-// overwrites; the last pixel of a run is written exactly.
-void copyFour(uint8_t* const out[4], const Run& r, int count, int64_t colY) {
-    const uint8_t* in = r.Stored + r.Row * r.BytesPerRow + 3 * (colY > 0 ? r.Col : r.Col - 3);
+// overwrites; the last pixel of a run is written exactly. Starts at pixel `first` of the run.
+void copyFourFrom(uint8_t* const out[4], const Run& r, int first, int count, int64_t colY,
+                  const uint8_t* in) {
     const int64_t step = r.RowStep * r.BytesPerRow, ahead = blockSize * step;
-    for (int i = 0; i < count; ++i, in += step) {
+    in += first * step;
+    for (int i = first; i < count; ++i, in += step) {
         __builtin_prefetch(in + ahead);
         uint64_t low;
         uint32_t high;
@@ -78,6 +83,62 @@ void copyFour(uint8_t* const out[4], const Run& r, int count, int64_t colY) {
                 std::memcpy(to, &pixel, 3);
         }
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Twelve bytes, read as eight and four so that nothing past the four pixels is touched.
+__attribute__((target("ssse3"))) inline __m128i load12(const uint8_t* p) {
+    uint32_t high;
+    std::memcpy(&high, p + 8, 4);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_cvtsi32_si128(int(high)));
+}
+
+// Four source rows of four pixels at a time: each row's pixels spread to words, the 4 x 4 words
+// transposed, each destination row's four packed back to twelve bytes. The sixteen-byte stores
+// run four bytes into the next group, which the caller leaves to the exact writer at the end.
+__attribute__((target("ssse3"))) int copyFourShuffled(uint8_t* const out[4], const Run& r,
+                                                      int count, int64_t colY, const uint8_t* in) {
+    const int64_t step = r.RowStep * r.BytesPerRow, ahead = blockSize * step;
+    const __m128i spread =
+        colY > 0 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                 : _mm_setr_epi8(9, 10, 11, -1, 6, 7, 8, -1, 3, 4, 5, -1, 0, 1, 2, -1);
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 4 < count; i += 4, in += 4 * step) {
+        __m128i rows[4];
+        for (int k = 0; k < 4; ++k) {
+            __builtin_prefetch(in + k * step + ahead);
+            rows[k] = _mm_shuffle_epi8(load12(in + k * step), spread);
+        }
+        const __m128i ab0 = _mm_unpacklo_epi32(rows[0], rows[1]),
+                      cd0 = _mm_unpacklo_epi32(rows[2], rows[3]),
+                      ab1 = _mm_unpackhi_epi32(rows[0], rows[1]),
+                      cd1 = _mm_unpackhi_epi32(rows[2], rows[3]);
+        const __m128i columns[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0),
+                                    _mm_unpacklo_epi64(ab1, cd1), _mm_unpackhi_epi64(ab1, cd1)};
+        for (int j = 0; j < 4; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] + 3 * int64_t(i)),
+                             _mm_shuffle_epi8(columns[j], pack));
+    }
+    return i;
+}
+
+// Byte shuffles are fast only with SSSE3, which not every x86-64 processor has.
+int copyFourVectors(uint8_t* const out[4], const Run& r, int count, int64_t colY,
+                    const uint8_t* in) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles ? copyFourShuffled(out, r, count, colY, in) : 0;
+}
+#else
+int copyFourVectors(uint8_t* const[4], const Run&, int, int64_t, const uint8_t*) {
+    return 0;
+}
+#endif
+
+void copyFour(uint8_t* const out[4], const Run& r, int count, int64_t colY) {
+    const uint8_t* in = r.Stored + r.Row * r.BytesPerRow + 3 * (colY > 0 ? r.Col : r.Col - 3);
+    copyFourFrom(out, r, copyFourVectors(out, r, count, colY, in), count, colY, in);
 }
 
 // Packed pixels: values are gathered into whole destination bytes. A run starts on a byte
