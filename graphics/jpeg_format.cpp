@@ -304,24 +304,6 @@ void writeSegments(jpeg_compress_struct& info, const TPGJPEGSegments& segments, 
 // the turn cache-friendly without a second copy of a whole photo.
 constexpr int bandRows = 32;
 
-// Writes the first rows of band, stored rows from first on, onto the columns of the upright
-// image. Each stored row is one column; walking the band a stored column at a time writes one
-// run of pixels into each image row.
-void turnBand(TPixelGraphic& image, const TPixelGraphic& band, int orientation, int first,
-              int rows) {
-    const bool fromTop = orientation == 5 || orientation == 8;
-    const bool fromLeft = orientation == 5 || orientation == 6;
-    const size_t bytes = band.PixelFormat() == pf24Bit ? 3 : 1;
-    const int storedWidth = image.Height(), storedHeight = image.Width();
-    for (int sx = 0; sx < storedWidth; ++sx) {
-        uint8_t* out = image.ScanLine(fromLeft ? sx : storedWidth - 1 - sx);
-        for (int k = 0; k < rows; ++k) {
-            const int dx = fromTop ? first + k : storedHeight - 1 - first - k;
-            std::memcpy(out + dx * bytes, band.ScanLine(k) + sx * bytes, bytes);
-        }
-    }
-}
-
 // Where decoded rows go. Orientations 1 to 4 decode straight into the image rows (flipped and
 // mirrored on the way); 5 to 8 decode into a band of stored rows that is turned into the image
 // whenever it is full and at the end of each pass; rows not decoded yet hold the background and
@@ -355,7 +337,7 @@ public:
 
 private:
     void turn() {
-        turnBand(FImage, FBand, FOrientation, FBandStart, FBandEnd - FBandStart);
+        PGTurnStoredRows(FImage, FBand, FOrientation, FBandStart, FBandEnd - FBandStart);
         FBandStart = FBandEnd;
     }
 

@@ -19,21 +19,21 @@ void PGMirrorRow(uint8_t* row, uint8_t pixelFormat, int width) {
         std::swap_ranges(row + a * bytes, row + (a + 1) * bytes, row + b * bytes);
 }
 
-// Stored pixel (sx, sy) lands on (dx, dy) of the upright image. Tile by tile, so that the rows
-// written stay in the cache on large photos.
-void PGTurnStoredRows(TPixelGraphic& image, const TPixelGraphic& stored, int orientation,
+// Stored pixel (sx, first + sy) lands on (dx, dy) of the upright image. Tile by tile, so that
+// the rows written stay in the cache on large photos.
+void PGTurnStoredRows(TPixelGraphic& image, const TPixelGraphic& stored, int orientation, int first,
                       int rows) {
     const bool fromTop = orientation == 5 || orientation == 8;
     const bool fromLeft = orientation == 5 || orientation == 6;
     const uint8_t format = stored.PixelFormat();
     const int bytes = format == pf24Bit ? 3 : 1;
-    const int width = stored.Width(), height = stored.Height();
+    const int width = stored.Width(), height = image.Width();
     constexpr int tile = 64;
     for (int ty = 0; ty < rows; ty += tile)
         for (int tx = 0; tx < width; tx += tile)
             for (int sy = ty; sy < std::min(ty + tile, rows); ++sy) {
                 const uint8_t* src = stored.ScanLine(sy);
-                const int dx = fromTop ? sy : height - 1 - sy;
+                const int dx = fromTop ? first + sy : height - 1 - first - sy;
                 for (int sx = tx; sx < std::min(tx + tile, width); ++sx) {
                     uint8_t* out = image.ScanLine(fromLeft ? sx : width - 1 - sx);
                     if (format < pf8Bit)
@@ -51,7 +51,7 @@ void PGOrientImage(TPixelGraphic& image, int orientation) {
         TPixelGraphic stored;
         stored.Assign(&image);
         image.SetSizeAndFormat(stored.Height(), stored.Width(), stored.PixelFormat());
-        PGTurnStoredRows(image, stored, orientation, stored.Height());
+        PGTurnStoredRows(image, stored, orientation, 0, stored.Height());
         return;
     }
     const int height = image.Height();

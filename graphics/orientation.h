@@ -22,10 +22,12 @@ inline bool PGFlipsRows(int orientation) {
 // Reverses the first width pixels of a row in place.
 void PGMirrorRow(uint8_t* row, uint8_t pixelFormat, int width);
 
-// For orientations 5 to 8: writes stored rows 0..rows-1 of stored onto image, which is sized
-// stored.Height() x stored.Width() in the same format. Rows not given are left alone, so a
-// picture still arriving can be turned after each pass.
-void PGTurnStoredRows(TPixelGraphic& image, const TPixelGraphic& stored, int orientation, int rows);
+// For orientations 5 to 8: writes rows 0..rows-1 of stored, which are the picture's stored rows
+// first.., onto image, the upright picture in the same format (its width is the number of
+// stored rows). Rows not given are left alone, so a picture still arriving can be turned a band
+// at a time.
+void PGTurnStoredRows(TPixelGraphic& image, const TPixelGraphic& stored, int orientation, int first,
+                      int rows);
 
 // Makes a finished picture upright; its palette stays. Orientation 1 and unknown values leave
 // it as it is.

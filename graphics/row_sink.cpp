@@ -1,6 +1,7 @@
 #include "row_sink.h"
 
 #include "format_registry.h"
+#include "orientation.h"
 #include "pixel_rows.h"
 
 #include <algorithm>
@@ -48,13 +49,22 @@ void PGCheckFullSize(const TPixelGraphic& image, int w, int h, uint8_t format) {
         throw EPixelGraphic(PGLangStr(msgFailed, "CreateDIBSection"));
 }
 
+// Stored rows gathered for an orientation that exchanges the axes: a band this tall keeps the
+// turn cache-friendly without a second copy of the whole picture.
+constexpr int bandRows = 32;
+
 TPGRowSink::TPGRowSink(TPixelGraphic& image, int width, int height, uint8_t pixelFormat,
-                       bool reducible)
+                       bool reducible, int orientation)
     : FImage(image), FWidth(width), FHeight(height), FFormat(pixelFormat),
-      FPlan(PGPlanReduction(image.CallOptions(), width, height)) {
+      FPlan(PGPlanReduction(image.CallOptions(), width, height)), FOrientation(orientation) {
     if (!FPlan.Reduces || !reducible) {
         FPlan.Reduces = false;
-        image.SetSizeAndFormat(width, height, pixelFormat);
+        if (turns()) {
+            FBand.SetSizeAndFormat(width, std::min(height, bandRows), pixelFormat);
+            image.SetSizeAndFormat(height, width, pixelFormat);
+        } else {
+            image.SetSizeAndFormat(width, height, pixelFormat);
+        }
         return;
     }
     // The full picture is refused by the same rules, though it is never made.
@@ -65,7 +75,25 @@ TPGRowSink::TPGRowSink(TPixelGraphic& image, int width, int height, uint8_t pixe
     FScratch.resize(static_cast<size_t>(BytesPerRowOf(BitCountOfPixelFormat(pixelFormat), width)));
 }
 
+bool TPGRowSink::turns() const {
+    return !FPlan.Reduces && PGSwapsAxes(FOrientation);
+}
+
+// The band holds the rows written since its start, one after another.
+void TPGRowSink::turnBand() {
+    PGTurnStoredRows(FImage, FBand, FOrientation, FBandStart, FBandEnd - FBandStart);
+    FBandStart = FBandEnd;
+}
+
 uint8_t* TPGRowSink::Row(int y) {
+    if (turns()) {
+        if (y != FBandEnd || FBandEnd - FBandStart == FBand.Height()) {
+            turnBand();
+            FBandStart = FBandEnd = y;
+        }
+        FBandEnd = y + 1;
+        return FBand.ScanLine(y - FBandStart);
+    }
     if (!FPlan.Reduces) return FImage.ScanLine(y);
     keepPending();
     std::fill(FScratch.begin(), FScratch.end(), uint8_t(0));
@@ -94,8 +122,15 @@ void TPGRowSink::keepPending() {
 }
 
 void TPGRowSink::Finish() {
-    if (FFinished || !FPlan.Reduces) return;
+    if (FFinished) return;
     FFinished = true;
-    keepPending();
-    if (!FImage.Empty()) PGAverageSample(FImage, FPlan.FitW, FPlan.FitH);
+    if (turns()) {
+        turnBand();
+        return;
+    }
+    if (FPlan.Reduces) {
+        keepPending();
+        if (!FImage.Empty()) PGAverageSample(FImage, FPlan.FitW, FPlan.FitH);
+    }
+    PGOrientImage(FImage, FOrientation);
 }

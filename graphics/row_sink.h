@@ -34,9 +34,12 @@ class TPGRowSink {
 public:
     // Sizes the image for a width x height picture of the given format, refusing what
     // SetSizeAndFormat refuses for the full size; the palette is set on the image as usual.
-    // Not reducible: the rows are the image's own whatever the hint.
+    // Not reducible: the rows are the image's own whatever the hint. The rows are stored rows of
+    // the given orientation (1 to 8), which Finish makes upright; one that exchanges the axes
+    // sizes the image upright from the start and turns a band of rows at a time into it, so a
+    // sideways picture never exists twice.
     TPGRowSink(TPixelGraphic& image, int width, int height, uint8_t pixelFormat,
-               bool reducible = true);
+               bool reducible = true, int orientation = 1);
     TPGRowSink(const TPGRowSink&) = delete;
     TPGRowSink& operator=(const TPGRowSink&) = delete;
 
@@ -47,12 +50,15 @@ public:
     // Memory for picture row y (0 at the top) in the image's row layout, zero-filled when
     // reduced. Rows may come in any order; a row is kept when the next is asked for or at Finish.
     uint8_t* Row(int y);
-    // Ends the load: a reduced picture is averaged from the rows kept so far, so an aborted or
-    // truncated load shows what was read. Runs once; later calls do nothing.
+    // Ends the load: a reduced picture is averaged from the rows kept so far, and the picture
+    // made upright, so an aborted or truncated load shows what was read. Runs once; later calls
+    // do nothing.
     void Finish();
 
 private:
     void keepPending();
+    bool turns() const;
+    void turnBand();
 
     TPixelGraphic& FImage;
     int FWidth, FHeight;
@@ -62,6 +68,9 @@ private:
     std::vector<uint8_t> FScratch;
     int FPending = -1;
     bool FFinished = false;
+    int FOrientation;
+    TPixelGraphic FBand;              // stored rows FBandStart.. of a turned picture
+    int FBandStart = 0, FBandEnd = 0; // the end excluded
 };
 
 // Runs read, then Finish, also when read raises: the rows read stay in the picture.

@@ -603,12 +603,12 @@ void TTIFFileFormatReader::ReadImage(TStream& Stream, TPixelGraphic& Image, int 
     const TBlockLayout layout = layoutOf(d, Image);
     checkCapacity(d, layout, Image);
     const uint8_t format = d.SamplesPerPixel == 1 ? PixelFormatOfBitCount(d.Bits()) : pf24Bit;
-    TPGRowSink sink(Image, static_cast<int>(d.Width), static_cast<int>(d.Length), format);
+    TPGRowSink sink(Image, static_cast<int>(d.Width), static_cast<int>(d.Length), format, true,
+                    d.Upright());
     PGReadRows(sink, [&] {
         setPalette(d, Image);
         decodeRows(Stream, d, layout, sink);
     });
-    PGOrientImage(Image, d.Upright());
 }
 
 void TTIFFileFormatReader::GetInfo(TStream& Stream, int Index, TPGImageInfo& Info) const {

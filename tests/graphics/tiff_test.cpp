@@ -719,6 +719,7 @@ struct TBlockCase {
     bool Predictor;
     TCounts Counts;
     bool Clears = true;
+    uint32_t Orientation = 1;
 };
 
 // The picture of Samples in strips or tiles, each compressed on its own, the data last.
@@ -751,6 +752,7 @@ std::vector<uint8_t> BlockFile(const TBlockCase& c) {
     b.Set(259, tShort, {c.Compression}).Set(277, tShort, {c.Samples});
     b.Set(258, tShort, std::vector<uint32_t>(c.Samples, 8));
     if (c.Predictor) b.Set(317, tShort, {2});
+    if (c.Orientation != 1) b.Set(274, tShort, {c.Orientation});
     const uint16_t offsetsTag = tiled ? 324 : 273, countsTag = tiled ? 325 : 279;
     b.Remove(273).Remove(279).Set(offsetsTag, tLong, offsets);
     if (c.Counts != TCounts::Missing) b.Set(countsTag, tLong, counts);
@@ -1157,6 +1159,49 @@ TEST(TiffReader, ReportsEveryRowAndStopsOnAbort) {
             }
         }
     }
+}
+
+// The upright picture of a stored one whose orientation exchanges the axes: 5 transposes, 6
+// turns a quarter clockwise, 7 transverses, 8 turns a quarter anticlockwise.
+TRefImage Upright(const TRefImage& stored, int orientation) {
+    const int w = stored.Width, h = stored.Height;
+    TRefImage upright{h, w, {}};
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < h; ++x)
+            upright.Pixels.push_back(orientation == 5   ? stored.At(y, x)
+                                     : orientation == 6 ? stored.At(y, h - 1 - x)
+                                     : orientation == 7 ? stored.At(w - 1 - y, h - 1 - x)
+                                                        : stored.At(w - 1 - y, x));
+    return upright;
+}
+
+// Sideways pictures taller than the band of rows the reader turns at a time, from strips and
+// from tiles; an abort part way shows the rows read, turned, and black where no row came.
+TEST(TiffReader, SidewaysPicturesTurnABandAtATime) {
+    for (uint32_t rowsPerStrip : {7u, 0u})
+        for (uint32_t orientation : {5u, 6u, 7u, 8u}) {
+            SCOPED_TRACE(testing::Message()
+                         << "rows per strip " << rowsPerStrip << ", orientation " << orientation);
+            const TBlockCase c{"",   8,          37, 75, 3, rowsPerStrip, false, TCounts::Exact,
+                               true, orientation};
+            const std::vector<uint8_t> file = BlockFile(c);
+            const TRefImage stored = ReferenceOf(Samples(37, 75, 3), 37, 75, 3);
+            TPixelGraphic image;
+            Load(file, image);
+            EXPECT_TRUE(SamePixels(image, Upright(stored, int(orientation))));
+
+            // Stopped in the second band; tiles report once per row of tiles, 16 rows.
+            const int lastRead = rowsPerStrip ? 40 : 47;
+            TPixelGraphic cut;
+            cut.OnProgress = [&](TPixelGraphic&, int step, int, bool& abort) {
+                abort = step >= 40;
+            };
+            Load(file, cut);
+            TRefImage partial = stored;
+            for (int y = lastRead + 1; y < 75; ++y)
+                for (int x = 0; x < 37; ++x) partial.Pixels[size_t(y) * 37 + x] = 0;
+            EXPECT_TRUE(SamePixels(cut, Upright(partial, int(orientation))));
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
