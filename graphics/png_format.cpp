@@ -1,6 +1,7 @@
 #include "png_format.h"
 
 #include "bmp_format.h"
+#include "png_plain_rows.h"
 #include "row_sink.h"
 
 #include <algorithm>
@@ -322,7 +323,18 @@ bool readRows(PngReader& r, TPGRowSink& sink, int passes, bool twoBit) {
     return true;
 }
 
-void readPng(TStream& stream, TPixelGraphic& image) {
+// 8-bit grey or RGB rows that the library would hand over as stored, the filters undone.
+bool plainRows(PngReader& r, const PngHeader& h) {
+    bool transparent = true;
+    r.Call([&] { transparent = png_get_valid(r.Png(), r.Info(), PNG_INFO_tRNS) != 0; });
+    return h.Depth == 8 && h.Interlace == PNG_INTERLACE_NONE && !transparent &&
+           (h.ColorType == PNG_COLOR_TYPE_RGB || h.ColorType == PNG_COLOR_TYPE_GRAY);
+}
+
+// Damaged image data found on the plain path is read again, from the start, by the library,
+// which reports it as it always has.
+void readPng(TStream& stream, TPixelGraphic& image, bool plainPath = true) {
+    const int64_t start = stream.Position();
     PngReader r(stream, &image);
 #ifdef PNG_IGNORE_ADLER32
     // The checksums of the chunks already cover every compressed byte.
@@ -347,10 +359,23 @@ void readPng(TStream& stream, TPixelGraphic& image) {
     else if (format != pf24Bit)
         image.SetPaletteIdent(greyIdent(h.Depth));
     if (fileBackgroundSeen) image.SetBackGroundColor(fileColour);
+    TPngPlainRows plain = TPngPlainRows::NotTaken;
     bool complete = false;
-    PGReadRows(sink, [&] { complete = readRows(r, sink, passes, h.Depth == 2); });
-    if (!complete) return; // an abort keeps the rows read so far
-    r.Call([&] { png_read_end(r.Png(), nullptr); });
+    PGReadRows(sink, [&] {
+        if (plainPath && plainRows(r, h)) plain = PGReadPlainPngRows(stream, sink, h.Channels);
+        if (plain == TPngPlainRows::NotTaken) complete = readRows(r, sink, passes, h.Depth == 2);
+    });
+    switch (plain) {
+    case TPngPlainRows::Failed:
+        stream.SetPosition(start);
+        readPng(stream, image, false);
+        return;
+    case TPngPlainRows::NotTaken:
+        if (complete) r.Call([&] { png_read_end(r.Png(), nullptr); });
+        return;
+    default:
+        return; // the plain path read up to IEND, or was asked to stop
+    }
 }
 
 const char* colorsOfBits(int bits) {

@@ -1,9 +1,11 @@
 #include "png_format.h"
+#include "png_plain_rows.h"
 #include "test_support.h"
 
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,175 @@ TEST(PngReader, WarningsFollowTheImagesAction) {
     EXPECT_EQ(shown, (std::vector<std::string>{"PNG Warning|tEXt: CRC error|ok",
                                                "PNG Warning|tEXt: CRC error|cancel"}));
     SetPGWarningBox(nullptr);
+}
+
+// A plain file as an encoder may write it: random samples, each row under a filter of its own,
+// the zlib stream in IDAT chunks of a given size. Expected holds the samples as colours.
+struct TPlainFile {
+    std::vector<uint8_t> Bytes;
+    TRefImage Expected;
+};
+
+int PaethPredictor(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Filter type 0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth, applied to a row given the row above.
+std::vector<uint8_t> Filtered(const std::vector<uint8_t>& row, const std::vector<uint8_t>& above,
+                              int type, size_t bpp) {
+    std::vector<uint8_t> out(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0;
+        const int predicted = type == 1   ? a
+                              : type == 2 ? b
+                              : type == 3 ? (a + b) / 2
+                              : type == 4 ? PaethPredictor(a, b, c)
+                                          : 0;
+        out[i] = static_cast<uint8_t>(row[i] - predicted);
+    }
+    return out;
+}
+
+TPlainFile PlainFile(int width, int height, int channels, size_t idatSize, int windowBits,
+                     std::mt19937& random) {
+    const size_t bytes = size_t(width) * size_t(channels);
+    std::vector<uint8_t> above(bytes, 0), stream;
+    TPlainFile file{{}, {width, height, {}}};
+    for (int y = 0; y < height; ++y) {
+        std::vector<uint8_t> row(bytes);
+        for (uint8_t& v : row) v = static_cast<uint8_t>(random() % 4 == 0 ? random() : 100 + y);
+        const int type = y % 5;
+        stream.push_back(static_cast<uint8_t>(type));
+        const std::vector<uint8_t> filtered = Filtered(row, above, type, size_t(channels));
+        stream.insert(stream.end(), filtered.begin(), filtered.end());
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &row[size_t(x) * size_t(channels)];
+            file.Expected.Pixels.push_back(channels == 1 ? PGColor(p[0], p[0], p[0])
+                                                         : PGColor(p[0], p[1], p[2]));
+        }
+        above = row;
+    }
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> packed(deflateBound(&z, stream.size()));
+    z.next_in = stream.data();
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    file.Bytes =
+        Concat({signature, Ihdr(uint32_t(width), uint32_t(height), 8, channels == 1 ? 0 : 2)});
+    for (size_t at = 0; at < packed.size(); at += idatSize) {
+        const auto from = packed.begin() + std::ptrdiff_t(at);
+        const std::vector<uint8_t> part(
+            from, from + std::ptrdiff_t(std::min(idatSize, packed.size() - at)));
+        const std::vector<uint8_t> chunk = Chunk("IDAT", part);
+        file.Bytes.insert(file.Bytes.end(), chunk.begin(), chunk.end());
+    }
+    const std::vector<uint8_t> end = Chunk("IEND", {});
+    file.Bytes.insert(file.Bytes.end(), end.begin(), end.end());
+    return file;
+}
+
+// Where the library leaves the stream: past the header of the first IDAT chunk.
+constexpr int64_t firstImageData = 8 + 25 + 8;
+
+TPngPlainRows ReadPlain(TStream& stream, TPixelGraphic& image, int width, int height,
+                        int channels) {
+    TPGRowSink sink(image, width, height, channels == 1 ? pf8Bit : pf24Bit);
+    if (channels == 1) image.SetPaletteIdent(pGray256);
+    stream.SetPosition(firstImageData);
+    return PGReadPlainPngRows(stream, sink, channels);
+}
+
+// Grey and colour, rows under every filter, data in chunks of a few bytes or all in one: the
+// plain path takes the file and gives the rows the file holds, and so does the whole reader.
+TEST(PngPlainRows, TakeEveryFilterAndChunking) {
+    struct Case {
+        int Width, Height, Channels;
+        size_t IdatSize;
+    } cases[] = {{1, 1, 1, 1 << 20}, {1, 6, 3, 3},    {5, 7, 3, 7},
+                 {37, 23, 3, 1000},  {64, 40, 1, 64}, {301, 11, 3, 1 << 20}};
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << "x" << c.Channels
+                                        << " in chunks of " << c.IdatSize);
+        const TPlainFile file = PlainFile(c.Width, c.Height, c.Channels, c.IdatSize, 15, random);
+        TMemoryStream stream(file.Bytes);
+        TPixelGraphic plain;
+        EXPECT_EQ(ReadPlain(stream, plain, c.Width, c.Height, c.Channels), TPngPlainRows::Done);
+        EXPECT_EQ(stream.Position(), int64_t(file.Bytes.size())) << "read up to IEND";
+        EXPECT_TRUE(SamePixels(plain, file.Expected));
+        TPixelGraphic loaded;
+        loaded.SetReadWarningAction(pgwaRaise);
+        stream.SetPosition(0);
+        loaded.LoadFromStream(stream);
+        EXPECT_TRUE(SamePixels(loaded, file.Expected));
+    }
+}
+
+// Files that are not plain stay with the library untouched; damaged data is found and the whole
+// reader then gives the library's message.
+TEST(PngPlainRows, LeaveOtherAndDamagedFilesToTheLibrary) {
+    std::mt19937 random(9);
+    const TPlainFile file = PlainFile(20, 10, 3, 100, 15, random);
+    const size_t idatData = size_t(firstImageData) + 30; // a byte of the first chunk's data
+    auto withText = file.Bytes;
+    const std::vector<uint8_t> text = Chunk("tEXt", {'a', 0, 'b'});
+    withText.insert(withText.end() - 12, text.begin(), text.end());
+    auto badCrc = file.Bytes;
+    badCrc[size_t(firstImageData) + 100] ^= 0x40; // the first chunk holds 100 bytes
+    auto badData = file.Bytes;
+    badData[idatData] ^= 0x40;
+    {
+        const uint32_t length = 100;
+        const uLong crc = crc32(0, &badData[size_t(firstImageData) - 4], length + 4);
+        PutBE32(&badData[size_t(firstImageData) + length], static_cast<uint32_t>(crc));
+    }
+    const TPlainFile smallWindow = PlainFile(20, 10, 3, 100, 14, random);
+    const TPlainFile whole = PlainFile(20, 10, 3, 1 << 20, 15, random);
+    std::vector<uint8_t> stream(whole.Bytes.begin() + firstImageData, whole.Bytes.end() - 16);
+    stream.insert(stream.end(), {0, 0, 0});
+    const std::vector<uint8_t> extra =
+        Concat({std::vector<uint8_t>(whole.Bytes.begin(), whole.Bytes.begin() + firstImageData - 8),
+                Chunk("IDAT", stream), Chunk("IEND", {})});
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        TPngPlainRows Plain;
+        const char* Message;     // of the whole reader, "" when the picture loads
+        const TRefImage* Loaded; // the picture it loads
+    } cases[] = {
+        {"a chunk between the data and IEND", withText, TPngPlainRows::NotTaken, "",
+         &file.Expected},
+        {"a 16 KiB window", smallWindow.Bytes, TPngPlainRows::NotTaken, "", &smallWindow.Expected},
+        {"a wrong CRC", badCrc, TPngPlainRows::Failed, "PNG: IDAT: CRC error", nullptr},
+        {"damaged data", badData, TPngPlainRows::Failed, nullptr, nullptr},
+        {"bytes after the stream", extra, TPngPlainRows::Failed, "", &whole.Expected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream stream(c.Bytes);
+        TPixelGraphic image;
+        EXPECT_EQ(ReadPlain(stream, image, 20, 10, 3), c.Plain);
+        if (c.Plain == TPngPlainRows::NotTaken) {
+            EXPECT_EQ(stream.Position(), firstImageData) << "nothing read";
+        }
+        if (!c.Message) continue;
+        TPixelGraphic loaded;
+        loaded.SetReadWarningAction(pgwaIgnore);
+        EXPECT_EQ(ErrorOf<EPGPNGFileFormatReaderWriter>([&] {
+                      TMemoryStream whole(c.Bytes);
+                      loaded.LoadFromStream(whole);
+                  }),
+                  c.Message);
+        if (c.Loaded) {
+            EXPECT_TRUE(SamePixels(loaded, *c.Loaded));
+        }
+    }
 }
 
 TEST(PngReader, StreamErrorsPassThroughAndIndexIsChecked) {
