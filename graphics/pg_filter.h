@@ -1,6 +1,7 @@
 #pragma once
 // The filter objects that TPixelGraphic::ApplyFilter runs over an image.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,11 @@ public:
     // place and over the palette alone.
     virtual bool IsPointFilter() const { return false; }
     virtual uint32_t FilterColor(uint32_t Color) { return Color; }
+    // For a filter that maps each channel through a table of its own, once initialised: the
+    // blue, green and red tables, so that true-colour rows can be mapped a byte at a time.
+    virtual bool ChannelTables(std::array<const uint8_t*, 3>& /*BlueGreenRed*/) const {
+        return false;
+    }
 
 protected:
     const TPixelGraphic* Source() const { return FSource; }

@@ -439,6 +439,15 @@ void PGContourKernel(TConvFilter& Filter, int Percent, bool BlackBk) {
 
 namespace {
 
+// Each channel of a true-colour row through its table; in place too.
+void mapBytes(const uint8_t* from, uint8_t* to, size_t pixels,
+              const std::array<const uint8_t*, 3>& tables) {
+    for (size_t x = 0; x < pixels; ++x, from += 3, to += 3) {
+        const uint8_t b = tables[0][from[0]], g = tables[1][from[1]], r = tables[2][from[2]];
+        to[0] = b, to[1] = g, to[2] = r;
+    }
+}
+
 bool applyInBands(const TPGFilterFactory& make, TPixelGraphic& target, const TPixelGraphic& source,
                   int threads, const TPGRowProgress& progress) {
     const TPGBandRun run{target.Height(), threads, progress};
@@ -448,6 +457,13 @@ bool applyInBands(const TPGFilterFactory& make, TPixelGraphic& target, const TPi
             delete f;
         });
         filter->Init(source);
+        std::array<const uint8_t*, 3> tables;
+        if (source.PixelFormat() == pf24Bit && filter->ChannelTables(tables))
+            return [&target, &source, filter, tables](int first, int last) {
+                for (int y = first; y < last; ++y)
+                    mapBytes(source.ScanLine(y), target.ScanLine(y), size_t(target.Width()),
+                             tables);
+            };
         return [&target, filter, colors = std::vector<uint32_t>(target.Width())](int first,
                                                                                  int last) mutable {
             for (int y = first; y < last; ++y) {

@@ -54,6 +54,10 @@ class TRGBFilter : public TXXXFilter {
 public:
     uint32_t FilterColor(uint32_t Color) override { return mapped(Color); }
     void FilterRow(int Y, std::span<uint32_t> Colors) override;
+    bool ChannelTables(std::array<const uint8_t*, 3>& BlueGreenRed) const override {
+        BlueGreenRed = {FTables[2].data(), FTables[1].data(), FTables[0].data()};
+        return true;
+    }
 
 private:
     uint32_t mapped(uint32_t color) const {
@@ -111,6 +115,11 @@ public:
     uint32_t FilterColor(uint32_t Color) override { return mapped(Color); }
     uint32_t FilterPixel(int X, int Y) override { return mapped(Source()->GetPixelColor(X, Y)); }
     void FilterRow(int Y, std::span<uint32_t> Colors) override;
+    // One table for every channel, unless the curve applies to the luminance.
+    bool ChannelTables(std::array<const uint8_t*, 3>& BlueGreenRed) const override {
+        BlueGreenRed = {FTable.data(), FTable.data(), FTable.data()};
+        return !FUseY;
+    }
 
 private:
     uint32_t mapped(uint32_t color) const;
