@@ -156,6 +156,10 @@ public:
     RowTarget(TPixelGraphic& image, WebPDecoderConfig& config, int width, int height,
               std::vector<uint8_t>* alpha)
         : FImage(image), FAlpha(alpha), FWidth(width) {
+        // With alpha the decoder writes four bytes a pixel: that buffer keeps to the picture cap
+        // too, or a canvas that fits at three bytes would ask for more than the cap.
+        if (config.input.has_alpha && int64_t(width) * height * 4 > PGMaxImageBytes)
+            throw EPixelGraphic(PGLangStr(msgFailed, "CreateDIBSection"));
         image.SetSizeAndFormat(width, height, pf24Bit);
         WebPDecBuffer& out = config.output;
         out.is_external_memory = 1;

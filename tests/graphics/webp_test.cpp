@@ -384,6 +384,15 @@ TEST(WebpReader, PixelCapAndCallLimitAreCheckedBeforeDecoding) {
         {"limit below the picture decoded for a small box", ReadFileBytes(Webp("lossless.webp")),
          944, 8},
         {"declared size over the limit", huge, int64_t(1) << 24, 0},
+        // An extended header with alpha over a canvas of 8787 x 72193, cut after the bitstream's
+        // chunk header: the picture fits the cap at three bytes a pixel, the decoder's buffer of
+        // four would not.
+        {"canvas with alpha over the cap",
+         {0x52, 0x49, 0x46, 0x46, 0x14, 0x04, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50,
+          0x38, 0x58, 0x0a, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x52, 0x22, 0x00, 0x00,
+          0x1a, 0x01, 0x56, 0x50, 0x38, 0x4c, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
