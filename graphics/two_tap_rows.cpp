@@ -80,9 +80,10 @@ std::vector<TShuffleGroup> shuffleGroups(const TTwoTapAxis& a, int sourceWidth) 
         for (size_t k = 0; k < groupPixels; ++k) {
             const int lo = a.Lo[g + k] - group.Base, hi = a.Hi[g + k] - group.Base;
             if (lo < 0 || hi < 0 || lo >= int(groupSpan) || hi >= int(groupSpan)) return groups;
-            for (int c = 0; c < 3; ++c)
-                group.Lo[3 * k + c] = uint8_t(3 * lo + c),
-                                 group.Hi[3 * k + c] = uint8_t(3 * hi + c);
+            for (int c = 0; c < 3; ++c) {
+                group.Lo[3 * k + c] = uint8_t(3 * lo + c);
+                group.Hi[3 * k + c] = uint8_t(3 * hi + c);
+            }
         }
         groups.push_back(group);
     }
